@@ -1,0 +1,72 @@
+// The console services, forwarded to the backend in use.
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+ConsoleBackend* terminalBackend();
+
+namespace {
+ConsoleBackend* current = nullptr;
+}
+
+void consoleUse(ConsoleBackend* backend) { current = backend; }
+
+ConsoleBackend& consoleBackend() {
+  if (current == nullptr) current = terminalBackend();
+  return *current;
+}
+
+int VioWrtCharStr(const char* text, int len, int row, int col, int) {
+  consoleBackend().writeAt(text, len, row, col);
+  return 0;
+}
+
+int VioSetCurPos(int row, int col, int) {
+  consoleBackend().setCursor(row, col);
+  return 0;
+}
+
+int VioSetCurType(const VIOCURSORINFO* info, int) {
+  consoleBackend().setCursorVisible(info->attr != -1);
+  return 0;
+}
+
+int VioScrollDn(int top, int left, int bottom, int right, int lines,
+                const uint8_t*, int) {
+  int last = bottom < kConsoleRows - 1 ? bottom : kConsoleRows - 1;
+  if (lines >= last - top + 1) consoleBackend().clearRect(top, left, last, right);
+  return 0;
+}
+
+int KbdCharIn(KBDKEYINFO* key, int, int) {
+  key->chChar = static_cast<uint8_t>(consoleBackend().readKey());
+  return 0;
+}
+
+int KbdStringIn(char* text, STRINGINBUF* buf, int, int) {
+  buf->cchIn = static_cast<uint16_t>(consoleBackend().readLine(text, buf->cb));
+  return 0;
+}
+
+int KbdSetStatus(const KBDINFO*, int) { return 0; }
+
+int conPrintf(const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) return n;
+  if (static_cast<size_t>(n) < sizeof small) {
+    consoleBackend().print(small, n);
+    return n;
+  }
+  std::vector<char> big(n + 1);
+  va_start(args, format);
+  vsnprintf(big.data(), big.size(), format, args);
+  va_end(args);
+  consoleBackend().print(big.data(), n);
+  return n;
+}

@@ -1,0 +1,78 @@
+// Text console of the programs: an 80 x 25 grid at the terminal's top-left
+// corner, under the old keyboard and video service names. Every operation is
+// carried out whole under one console lock, so positioned writes from one
+// thread never move the cursor that another thread prints or reads at.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int kConsoleRows = 25;
+constexpr int kConsoleColumns = 80;
+
+struct VIOCURSORINFO {
+  int16_t yStart;
+  int16_t cEnd;
+  int16_t cx;
+  int16_t attr;  // -1 hides the cursor
+};
+
+struct KBDKEYINFO {
+  uint8_t chChar;  // character code; 0 for keys without one (arrows, F-keys)
+};
+
+struct STRINGINBUF {
+  uint16_t cb;     // capacity of the text buffer
+  uint16_t cchIn;  // characters read, without the Enter
+};
+
+struct KBDINFO {
+  uint16_t cb;
+  uint16_t fsMask;
+};
+
+/// Writes len characters from (row, col) rightwards; the cursor is untouched.
+int VioWrtCharStr(const char* text, int len, int row, int col, int hvio);
+/// Places the cursor for the formatted output and line input that follow.
+int VioSetCurPos(int row, int col, int hvio);
+/// Shows or hides the cursor (attr -1 hides).
+int VioSetCurType(const VIOCURSORINFO* info, int hvio);
+/// Scrolls the rectangle down; only a scroll by its whole height (a clear)
+/// is needed here. The cursor does not move.
+int VioScrollDn(int top, int left, int bottom, int right, int lines,
+                const uint8_t cell[2], int hvio);
+/// Waits for one key, without echo. Special keys give code 0.
+int KbdCharIn(KBDKEYINFO* key, int wait, int hkbd);
+/// Reads an edited, echoed line up to Enter; at most buf->cb characters kept.
+/// The cursor stays on the row of the input.
+int KbdStringIn(char* text, STRINGINBUF* buf, int wait, int hkbd);
+/// Line mode for the next KbdStringIn (echo and editing are always on here).
+int KbdSetStatus(const KBDINFO* info, int hkbd);
+
+/// Formatted output at the cursor, unbuffered (printf directives).
+int conPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Where the console operations go: the real terminal or a test console.
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  virtual void writeAt(const char* text, int len, int row, int col) = 0;
+  virtual void setCursor(int row, int col) = 0;
+  virtual void setCursorVisible(bool visible) = 0;
+  virtual void clearRect(int top, int left, int bottom, int right) = 0;
+  virtual void print(const char* text, size_t len) = 0;
+  virtual int readKey() = 0;
+  /// Reads one line into text (capacity cap); returns the count kept.
+  virtual int readLine(char* text, int cap) = 0;
+  virtual void beep(int frequency, int milliseconds) = 0;
+};
+
+/// Makes backend the console of this process (the terminal by default).
+void consoleUse(ConsoleBackend* backend);
+ConsoleBackend& consoleBackend();
+
+/// Takes over the terminal: alternate screen, raw keys; restores it at exit,
+/// on a fatal error and on a signal that ends the process.
+void consoleStartTerminal();
+/// Gives the terminal back as it was (mode, cursor, main screen). Idempotent.
+void consoleEnd();

@@ -1,0 +1,43 @@
+// Files with share modes and atomic replacement.
+//
+// Share modes are flock() locks: a deny-write reader holds a shared lock, a
+// deny-read-write writer an exclusive one, each taken without waiting, so the
+// one that comes second fails. A replaced file is written to a temporary file
+// in the same directory and renamed over the target: readers see the old file
+// or the whole new one, a failure leaves the old file, and a symlink planted
+// at the target is replaced, not followed.
+#pragma once
+#include <cstddef>
+#include <string>
+
+/// Opens path read-only with a shared lock (deny write). Returns the file
+/// descriptor, or -1 when the file is missing, unreadable or locked.
+int openDenyWrite(const char* path);
+
+/// Reads up to size bytes; returns the count read (short at end of file).
+size_t readFully(int fd, void* data, size_t size);
+
+/// Writes a file that replaces path as a whole when committed.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();  // an uncommitted file is thrown away
+
+  /// Locks the existing target (deny read-write) and creates the temporary
+  /// file. False when the target is locked or the directory is unwritable.
+  bool open(const std::string& path);
+  /// Appends bytes; false (and the commit will fail) on a short write.
+  bool write(const void* data, size_t size);
+  /// Makes the new content the target. False if anything failed.
+  bool commit();
+  /// Drops the temporary file; the target stays as it was.
+  void abandon();
+
+ private:
+  std::string path_, temp_;
+  int fd_ = -1;
+  int lockFd_ = -1;
+  bool failed_ = false;
+};

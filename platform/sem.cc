@@ -1,0 +1,184 @@
+#include "platform/sem.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr int kSlots = 8;
+
+struct Named {
+  char name[64];
+  int lockFd;
+};
+
+struct EventSlot {
+  Named id;
+  int fd;
+};
+
+struct MutexSlot {
+  Named id;
+  std::mutex mutex;
+};
+
+// Filled before any signal handler can look at them, never moved.
+EventSlot events[kSlots];
+MutexSlot mutexes[kSlots];
+int eventCount = 0;
+int mutexCount = 0;
+
+std::string lockPath(const char* name) {
+  const char* dir = getenv("XDG_RUNTIME_DIR");
+  std::string path = (dir && *dir) ? std::string(dir) + "/heliorama-"
+                                   : "/tmp/heliorama-" + std::to_string(getuid()) + "-";
+  for (const char* p = name; *p; ++p) {
+    if (*p == '\\' || *p == '/') {
+      if (p != name) path += '.';
+    } else {
+      path += *p;
+    }
+  }
+  return path + ".lock";
+}
+
+// Takes the system-wide name; -1 with errno EEXIST when another holds it.
+int claimName(const char* name) {
+  int fd = open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    errno = EEXIST;
+    return -1;
+  }
+  return fd;
+}
+
+bool sameName(const char* a, const char* b) { return strncmp(a, b, 63) == 0; }
+
+EventSlot* event(HEV hev) {
+  return hev >= 1 && static_cast<int>(hev) <= eventCount ? &events[hev - 1] : nullptr;
+}
+
+MutexSlot* mutexOf(HMTX h) {
+  return h >= 1 && static_cast<int>(h) <= mutexCount ? &mutexes[h - 1] : nullptr;
+}
+
+}  // namespace
+
+APIRET DosCreateEventSem(const char* name, HEV* hev, uint32_t, bool posted) {
+  if (eventCount == kSlots) return ERROR_NOT_ENOUGH_MEMORY;
+  int lockFd = claimName(name);
+  if (lockFd < 0) return errno == EEXIST ? ERROR_DUPLICATE_NAME : ERROR_INVALID_HANDLE;
+  EventSlot& slot = events[eventCount];
+  slot.fd = eventfd(posted ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (slot.fd < 0) {
+    close(lockFd);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  snprintf(slot.id.name, sizeof slot.id.name, "%s", name);
+  slot.id.lockFd = lockFd;
+  *hev = static_cast<HEV>(++eventCount);
+  return NO_ERROR;
+}
+
+APIRET DosOpenEventSem(const char* name, HEV* hev) {
+  for (int i = 0; i < eventCount; ++i) {
+    if (sameName(events[i].id.name, name)) {
+      *hev = static_cast<HEV>(i + 1);
+      return NO_ERROR;
+    }
+  }
+  return ERROR_SEM_NOT_FOUND;
+}
+
+// Handles stay valid for the life of the process, which releases them.
+APIRET DosCloseEventSem(HEV hev) { return event(hev) ? NO_ERROR : ERROR_INVALID_HANDLE; }
+
+APIRET DosPostEventSem(HEV hev) {
+  EventSlot* e = event(hev);
+  if (!e) return ERROR_INVALID_HANDLE;
+  uint64_t one = 1;
+  int saved = errno;
+  ssize_t n = write(e->fd, &one, sizeof one);
+  errno = saved;
+  return n == sizeof one ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+APIRET DosResetEventSem(HEV hev, uint32_t* count) {
+  EventSlot* e = event(hev);
+  if (!e) return ERROR_INVALID_HANDLE;
+  uint64_t posts = 0;
+  if (read(e->fd, &posts, sizeof posts) != sizeof posts) posts = 0;
+  if (count) *count = static_cast<uint32_t>(posts);
+  return NO_ERROR;
+}
+
+APIRET DosWaitEventSem(HEV hev, int32_t timeout) {
+  EventSlot* e = event(hev);
+  if (!e) return ERROR_INVALID_HANDLE;
+  struct pollfd p = {e->fd, POLLIN, 0};
+  for (;;) {
+    int n = poll(&p, 1, timeout);
+    if (n > 0) return NO_ERROR;
+    if (n == 0) return 640;  // ERROR_TIMEOUT
+    if (errno != EINTR) return ERROR_INVALID_HANDLE;
+  }
+}
+
+APIRET DosCreateMutexSem(const char* name, HMTX* hmtx, uint32_t, bool owned) {
+  if (mutexCount == kSlots) return ERROR_NOT_ENOUGH_MEMORY;
+  int lockFd = claimName(name);
+  if (lockFd < 0) return errno == EEXIST ? ERROR_DUPLICATE_NAME : ERROR_INVALID_HANDLE;
+  MutexSlot& slot = mutexes[mutexCount];
+  snprintf(slot.id.name, sizeof slot.id.name, "%s", name);
+  slot.id.lockFd = lockFd;
+  if (owned) slot.mutex.lock();
+  *hmtx = static_cast<HMTX>(++mutexCount);
+  return NO_ERROR;
+}
+
+APIRET DosOpenMutexSem(const char* name, HMTX* hmtx) {
+  for (int i = 0; i < mutexCount; ++i) {
+    if (sameName(mutexes[i].id.name, name)) {
+      *hmtx = static_cast<HMTX>(i + 1);
+      return NO_ERROR;
+    }
+  }
+  return ERROR_SEM_NOT_FOUND;
+}
+
+APIRET DosCloseMutexSem(HMTX hmtx) { return mutexOf(hmtx) ? NO_ERROR : ERROR_INVALID_HANDLE; }
+
+APIRET DosRequestMutexSem(HMTX hmtx, int32_t) {
+  MutexSlot* m = mutexOf(hmtx);
+  if (!m) return ERROR_INVALID_HANDLE;
+  m->mutex.lock();
+  return NO_ERROR;
+}
+
+APIRET DosReleaseMutexSem(HMTX hmtx) {
+  MutexSlot* m = mutexOf(hmtx);
+  if (!m) return ERROR_INVALID_HANDLE;
+  m->mutex.unlock();
+  return NO_ERROR;
+}
+
+void semResetForTests() {
+  for (int i = 0; i < eventCount; ++i) {
+    close(events[i].fd);
+    close(events[i].id.lockFd);
+  }
+  for (int i = 0; i < mutexCount; ++i) close(mutexes[i].id.lockFd);
+  eventCount = 0;
+  mutexCount = 0;
+}

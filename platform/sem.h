@@ -1,0 +1,39 @@
+// Named event and mutex semaphores under the old service names. A name is
+// system-wide: the creator holds a lock file named after it in
+// $XDG_RUNTIME_DIR (else /tmp), so a second process cannot create it.
+// Posting an event is async-signal-safe (an eventfd write).
+#pragma once
+#include <cstdint>
+
+using APIRET = uint32_t;
+using HEV = uint32_t;
+using HMTX = uint32_t;
+
+constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_INVALID_HANDLE = 6;
+constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
+constexpr APIRET ERROR_DUPLICATE_NAME = 285;
+constexpr int32_t SEM_INDEFINITE_WAIT = -1;
+
+/// Creates the named event (reset unless posted). ERROR_DUPLICATE_NAME when
+/// another process holds the name.
+APIRET DosCreateEventSem(const char* name, HEV* hev, uint32_t attributes, bool posted);
+/// Finds an event this process created by its name. Async-signal-safe.
+APIRET DosOpenEventSem(const char* name, HEV* hev);
+APIRET DosCloseEventSem(HEV hev);
+/// Posts the event. Async-signal-safe.
+APIRET DosPostEventSem(HEV hev);
+/// Resets the event; count receives the posts taken (may be null).
+APIRET DosResetEventSem(HEV hev, uint32_t* count);
+/// Waits until the event is posted; timeout in ms, -1 for no limit.
+APIRET DosWaitEventSem(HEV hev, int32_t timeout);
+
+APIRET DosCreateMutexSem(const char* name, HMTX* hmtx, uint32_t attributes, bool owned);
+APIRET DosOpenMutexSem(const char* name, HMTX* hmtx);
+APIRET DosCloseMutexSem(HMTX hmtx);
+APIRET DosRequestMutexSem(HMTX hmtx, int32_t timeout);
+APIRET DosReleaseMutexSem(HMTX hmtx);
+
+/// Forgets every semaphore of this process and frees their names (tests).
+void semResetForTests();

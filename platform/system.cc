@@ -1,0 +1,76 @@
+#include "platform/system.h"
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/console.h"
+
+APIRET DosSetPriority(uint32_t, uint32_t priorityClass, int32_t, uint32_t) {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return ERROR_INVALID_HANDLE;
+  APIRET result = NO_ERROR;
+  while (struct dirent* entry = readdir(tasks)) {
+    pid_t tid = static_cast<pid_t>(atoi(entry->d_name));
+    if (tid <= 0) continue;
+    struct sched_param param = {};
+    if (priorityClass == PRTYC_IDLETIME) {
+      if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0) result = ERROR_INVALID_HANDLE;
+    } else {
+      // Nice first: leaving SCHED_IDLE unprivileged needs an allowed nice.
+      setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);
+      if (sched_setscheduler(tid, SCHED_OTHER, &param) != 0) result = ERROR_INVALID_HANDLE;
+    }
+  }
+  closedir(tasks);
+  return result;
+}
+
+APIRET DosBeep(uint32_t frequency, uint32_t milliseconds) {
+  consoleBackend().beep(static_cast<int>(frequency), static_cast<int>(milliseconds));
+  return NO_ERROR;
+}
+
+APIRET DosGetDateTime(DATETIME* dt) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local;
+  localtime_r(&now.tv_sec, &local);
+  dt->hours = static_cast<uint8_t>(local.tm_hour);
+  dt->minutes = static_cast<uint8_t>(local.tm_min);
+  dt->seconds = static_cast<uint8_t>(local.tm_sec);
+  dt->hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+  dt->day = static_cast<uint8_t>(local.tm_mday);
+  dt->month = static_cast<uint8_t>(local.tm_mon + 1);
+  dt->year = static_cast<uint16_t>(local.tm_year + 1900);
+  return NO_ERROR;
+}
+
+APIRET DosSleep(uint32_t milliseconds) {
+  struct timespec t = {static_cast<time_t>(milliseconds / 1000),
+                       static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+  return NO_ERROR;
+}
+
+int32_t WinQuerySysValue(int32_t, int32_t index) {
+  int width = 1920, height = 1080;
+  if (const char* size = getenv("HELIORAMA_SCREEN")) {
+    int w, h;
+    char end;
+    // A bitmap stores both sizes in 16 bits; picture loaders take 32767.
+    if (sscanf(size, "%dx%d%c", &w, &h, &end) == 2 && w >= 1 && h >= 1 && w <= 32767 &&
+        h <= 32767) {
+      width = w;
+      height = h;
+    }
+  }
+  return index == SV_CXSCREEN ? width : height;
+}

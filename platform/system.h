@@ -1,0 +1,36 @@
+// Process priority, the bell, the local clock, sleeping and the screen size.
+#pragma once
+#include <cstdint>
+
+#include "platform/sem.h"
+
+constexpr uint32_t PRTYS_PROCESS = 0;
+constexpr uint32_t PRTYC_IDLETIME = 1;
+constexpr uint32_t PRTYC_REGULAR = 2;
+
+/// Idle-time class: SCHED_IDLE for every thread of the process. Regular
+/// class: SCHED_OTHER at nice 19 (the lowest regular level) for every thread.
+/// Neither direction needs privileges.
+APIRET DosSetPriority(uint32_t scope, uint32_t priorityClass, int32_t delta, uint32_t pid);
+
+/// A tone on the console (the terminal bell).
+APIRET DosBeep(uint32_t frequency, uint32_t milliseconds);
+
+struct DATETIME {
+  uint8_t hours, minutes, seconds, hundredths;
+  uint8_t day, month;
+  uint16_t year;
+};
+
+/// The local date and time of the computer's clock.
+APIRET DosGetDateTime(DATETIME* dt);
+
+APIRET DosSleep(uint32_t milliseconds);
+
+constexpr int32_t HWND_DESKTOP = 1;
+constexpr int32_t SV_CXSCREEN = 20;
+constexpr int32_t SV_CYSCREEN = 21;
+
+/// Screen width or height in pixels: HELIORAMA_SCREEN=WIDTHxHEIGHT when set
+/// and valid, else 1920 x 1080.
+int32_t WinQuerySysValue(int32_t hwnd, int32_t index);

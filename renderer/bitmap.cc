@@ -1,0 +1,48 @@
+#include "renderer/bitmap.h"
+
+#include <vector>
+
+#include "platform/files.h"
+#include "renderer/state.h"
+#include "shared/bytes.h"
+
+void bitmapHeader(int32_t width, int32_t height, uint8_t out[kBitmapHeaderSize]) {
+  out[0] = 'B';
+  out[1] = 'M';
+  put_u32le(out + 2, kBitmapHeaderSize);
+  put_u16le(out + 6, 0);
+  put_u16le(out + 8, 0);
+  put_u32le(out + 10, kBitmapHeaderSize);
+  put_u32le(out + 14, 12);
+  put_u16le(out + 18, static_cast<uint32_t>(width));
+  put_u16le(out + 20, static_cast<uint32_t>(height));
+  put_u16le(out + 22, 1);
+  put_u16le(out + 24, 24);
+}
+
+void writeImageFile(int32_t width, int32_t height) {
+  uint8_t header[kBitmapHeaderSize];
+  bitmapHeader(width, height, header);
+  ReplacingFile file;
+  if (!file.open(imagePath)) fatalError("Error opening output file");
+  bool ok = file.write(header, sizeof header);
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  const size_t pad = (4 - rowBytes % 4) % 4;
+  if (pad == 0) {
+    ok = ok && file.write(frameBuffer, rowBytes * height);
+  } else {
+    // Padded rows, gathered into large writes.
+    std::vector<uint8_t> chunk;
+    chunk.reserve(1 << 20);
+    for (int32_t y = 0; y < height && ok; ++y) {
+      const uint8_t* row = frameBuffer + rowBytes * y;
+      chunk.insert(chunk.end(), row, row + rowBytes);
+      chunk.insert(chunk.end(), pad, 0);
+      if (chunk.size() >= (1 << 20) - rowBytes - 3 || y == height - 1) {
+        ok = file.write(chunk.data(), chunk.size());
+        chunk.clear();
+      }
+    }
+  }
+  if (!ok || !file.commit()) fatalError("Error writing output file");
+}

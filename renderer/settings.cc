@@ -1,0 +1,114 @@
+#include "renderer/settings.h"
+
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "renderer/screen.h"
+#include "renderer/state.h"
+
+namespace {
+
+struct Field {
+  size_t offset;
+  size_t width;
+  void* (*address)(Settings&);
+};
+
+#define FIELD(offset, name) \
+  { offset, sizeof(Settings::name), [](Settings& s) -> void* { return &s.name; } }
+
+const Field kFields[] = {
+    FIELD(1, gmtOffset),      FIELD(5, modeFlags),       FIELD(6, paintStars),
+    FIELD(7, cityDiameter),   FIELD(11, angleDegrees),   FIELD(15, refreshMinutes),
+    FIELD(19, ambientLight),  FIELD(23, starDensity),    FIELD(27, globeMargin),
+    FIELD(31, startupDelay),  FIELD(35, starIntensity),  FIELD(36, lightIntensity),
+    FIELD(37, backgroundBlue), FIELD(38, backgroundRed), FIELD(39, backgroundGreen),
+    FIELD(40, homeCityX),     FIELD(44, homeCityY),
+};
+
+#undef FIELD
+
+}  // namespace
+
+void packSettings(const Settings& s, uint8_t out[kSettingsFileSize]) {
+  out[0] = kSettingsVersion;
+  Settings copy = s;
+  for (const Field& f : kFields) {
+    uint32_t value = 0;
+    if (f.width == 1) value = *static_cast<uint8_t*>(f.address(copy));
+    else value = static_cast<uint32_t>(*static_cast<int32_t*>(f.address(copy)));
+    for (size_t i = 0; i < f.width; ++i) out[f.offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+void unpackSettings(const uint8_t* data, size_t size, Settings& s) {
+  // A file that ends inside a field replaces only that field's low bytes,
+  // as a read of the field's width that delivers fewer bytes would.
+  for (const Field& f : kFields) {
+    for (size_t i = 0; i < f.width && f.offset + i < size; ++i) {
+      if (f.width == 1) {
+        *static_cast<uint8_t*>(f.address(s)) = data[f.offset];
+      } else {
+        auto* field = static_cast<int32_t*>(f.address(s));
+        uint32_t v = static_cast<uint32_t>(*field);
+        v = (v & ~(0xFFu << (8 * i))) | (static_cast<uint32_t>(data[f.offset + i]) << (8 * i));
+        *field = static_cast<int32_t>(v);
+      }
+    }
+  }
+  if (s.refreshMinutes == 0) s.refreshMinutes = 10;
+  // A negative delay from an edited file counts like 0.
+  if (s.startupDelay <= 0 || s.startupDelay > 240) s.startupDelay = 20;
+}
+
+void loadSettings() {
+  int fd = openDenyWrite(kSettingsFileName);
+  if (fd < 0) {
+    createDefaultSettings();
+    return;
+  }
+  uint8_t data[kSettingsFileSize];
+  size_t size = readFully(fd, data, sizeof data);
+  close(fd);
+  if (size < 1 || data[0] != kSettingsVersion) {
+    createDefaultSettings();
+    return;
+  }
+  unpackSettings(data, size, settings);
+}
+
+void saveSettings() {
+  uint8_t data[kSettingsFileSize];
+  packSettings(settings, data);
+  ReplacingFile file;
+  if (file.open(kSettingsFileName) && file.write(data, sizeof data)) file.commit();
+}
+
+void createDefaultSettings() {
+  clearScreen();
+  VioWrtCharStr("GLOBE.CFG old, not found or incorrect. Creating one.", 52, 8, 14, 0);
+  VioWrtCharStr("Press any key to continue.", 26, 9, 27, 0);
+  settings.gmtOffset = 0;
+  settings.modeFlags = idleMode;
+  settings.paintStars = 0;
+  settings.cityDiameter = 1;
+  settings.angleDegrees = 0;
+  settings.refreshMinutes = 30;
+  settings.ambientLight = 26;
+  settings.starDensity = 600;
+  settings.globeMargin = 25;
+  settings.startupDelay = 5;
+  settings.starIntensity = 255;
+  settings.lightIntensity = 99;
+  saveSettings();
+  KBDKEYINFO key;
+  KbdCharIn(&key, 0, 0);
+  clearScreen();
+}
+
+void applyPriorityRule() {
+  if (settings.modeFlags & idleMode) DosSetPriority(PRTYS_PROCESS, PRTYC_IDLETIME, 31, 0);
+  else DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, -31, 0);
+}

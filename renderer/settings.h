@@ -1,0 +1,57 @@
+// The user's settings and their file, GLOBE.CFG.
+//
+// GLOBE.CFG, 48 bytes, integers little-endian two's complement, no gaps:
+//   0 version mark 0xFA      1 gmtOffset (4)     5 modeFlags (1)
+//   6 paintStars (1)         7 cityDiameter (4) 11 angleDegrees (4)
+//  15 refreshMinutes (4)    19 ambientLight (4) 23 starDensity (4)
+//  27 globeMargin (4)       31 startupDelay (4) 35 starIntensity (1)
+//  36 lightIntensity (1)    37 backgroundBlue, 38 backgroundRed,
+//  39 backgroundGreen (1 each)                   40 homeCityX (4)
+//  44 homeCityY (4)
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint8_t staticSun = 0x01;
+constexpr uint8_t idleMode = 0x02;
+constexpr uint8_t saveOnExit = 0x04;
+
+struct Settings {
+  int32_t gmtOffset = 0;
+  uint8_t modeFlags = 0;
+  uint8_t paintStars = 0;
+  int32_t cityDiameter = 0;
+  int32_t angleDegrees = 0;
+  int32_t refreshMinutes = 0;
+  int32_t ambientLight = 0;
+  int32_t starDensity = 0;
+  int32_t globeMargin = 0;
+  int32_t startupDelay = 0;
+  uint8_t starIntensity = 0;
+  uint8_t lightIntensity = 0;
+  uint8_t backgroundBlue = 0;
+  uint8_t backgroundRed = 0;
+  uint8_t backgroundGreen = 0;
+  int32_t homeCityX = 0;
+  int32_t homeCityY = 0;
+};
+
+constexpr size_t kSettingsFileSize = 48;
+constexpr uint8_t kSettingsVersion = 0xFA;
+constexpr const char kSettingsFileName[] = "GLOBE.CFG";
+
+/// Packs s into the file's 48 bytes.
+void packSettings(const Settings& s, uint8_t out[kSettingsFileSize]);
+/// Takes the fields that the first size bytes (after the version mark) reach;
+/// the rest of s stays. Then applies the load-time corrections.
+void unpackSettings(const uint8_t* data, size_t size, Settings& s);
+
+/// Fills `settings` from GLOBE.CFG, or shows the notice screen and writes
+/// the defaults when the file is missing or foreign.
+void loadSettings();
+/// Replaces GLOBE.CFG with `settings`; a failure leaves the old file.
+void saveSettings();
+void createDefaultSettings();
+
+/// Puts the priority rule for the current idleMode in force.
+void applyPriorityRule();

@@ -1,0 +1,31 @@
+#include "renderer/state.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/console.h"
+
+Settings settings;
+std::atomic<uint8_t> quitRequested{0};
+std::atomic<uint8_t> creatingImage{0};
+HEV refreshEvent = 0;
+HMTX settingsMutex = 0;
+int32_t screenWidth = 0;
+int32_t screenHeight = 0;
+HOBJECT desktopObject = 0;
+uint8_t* frameBuffer = nullptr;
+std::string imageDirectory;
+std::string keptImagePath;
+std::string imagePath;
+std::string backgroundSetup;
+uint8_t imageCounter = 0;
+double ambientFactor = 0;
+double lightFactor = 0;
+
+void fatalError(const char* message) {
+  consoleEnd();
+  printf("%s\n", message);
+  fflush(stdout);
+  _exit(1);
+}

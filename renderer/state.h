@@ -1,0 +1,43 @@
+// Program-wide state of globe, shared by the main thread and the panel.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/sem.h"
+#include "renderer/settings.h"
+
+extern Settings settings;  // changed only under settingsMutex once the panel runs
+
+// One-byte flags polled without the mutex. quitRequested is always set
+// before refreshEvent is posted.
+extern std::atomic<uint8_t> quitRequested;
+extern std::atomic<uint8_t> creatingImage;
+
+extern HEV refreshEvent;
+extern HMTX settingsMutex;
+constexpr const char kRefreshEventName[] = "\\SEM32\\KORVELHELIORAMA";
+constexpr const char kSettingsMutexName[] = "\\SEM32\\KORVELHELIORAMA2";
+
+extern int32_t screenWidth;
+extern int32_t screenHeight;
+extern HOBJECT desktopObject;
+
+/// screenWidth x screenHeight pixels of blue, green, red; row 0 is the
+/// bottom row of the picture.
+extern uint8_t* frameBuffer;
+
+extern std::string imageDirectory;  // always ends in "/"
+extern std::string keptImagePath;
+extern std::string imagePath;
+extern std::string backgroundSetup;
+extern uint8_t imageCounter;
+
+/// Light values of the current image, from the settings.
+extern double ambientFactor;
+extern double lightFactor;
+
+/// Ends globe at once after a fatal error: the terminal is given back, the
+/// message printed, exit status 1.
+[[noreturn]] void fatalError(const char* message);
