@@ -1,7 +1,9 @@
 #include "platform/console_memory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 MemoryConsole::MemoryConsole() { memset(cells_, ' ', sizeof cells_); }
 
@@ -93,6 +95,20 @@ void MemoryConsole::pushLine(const std::string& line) {
 void MemoryConsole::waitInputTaken() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return keys_.empty() && lines_.empty(); });
+}
+
+size_t MemoryConsole::pendingKeys() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return keys_.size();
+}
+
+bool MemoryConsole::waitForText(int row, int col, const std::string& text, int timeoutMs) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (this->row(row).compare(col, text.size(), text) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 std::string MemoryConsole::row(int r) const {

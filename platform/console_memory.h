@@ -29,6 +29,10 @@ class MemoryConsole : public ConsoleBackend {
   void pushLine(const std::string& line);
   /// Blocks until every queued key and line has been read.
   void waitInputTaken();
+  /// Keys queued and not yet read.
+  size_t pendingKeys() const;
+  /// Waits up to timeoutMs for text to stand at (row, col); true if it does.
+  bool waitForText(int row, int col, const std::string& text, int timeoutMs = 5000) const;
 
   /// The 80 characters of a row.
   std::string row(int r) const;

@@ -1,1 +1,112 @@
-#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/sem.h"
+#include "platform/timer.h"
+#include "test_util.h"
+
+namespace {
+
+class PlatformTest : public InTempDir {
+ protected:
+  void TearDown() override {
+    semResetForTests();
+    InTempDir::TearDown();
+  }
+};
+
+TEST_F(PlatformTest, ManyPostsGiveOneWakeUpAndAResetConsumesThem) {
+  HEV hev;
+  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTEVENT", &hev, 0, false), NO_ERROR);
+  EXPECT_EQ(DosWaitEventSem(hev, 0), 640u);  // reset at creation
+  HEV opened = 0;
+  ASSERT_EQ(DosOpenEventSem("\\SEM32\\TESTEVENT", &opened), NO_ERROR);
+  for (int i = 0; i < 5; ++i) DosPostEventSem(opened);
+  EXPECT_EQ(DosWaitEventSem(hev, SEM_INDEFINITE_WAIT), NO_ERROR);
+  uint32_t posts = 0;
+  DosResetEventSem(hev, &posts);
+  EXPECT_EQ(posts, 5u);
+  EXPECT_EQ(DosWaitEventSem(hev, 0), 640u);
+  EXPECT_EQ(DosOpenEventSem("\\SEM32\\OTHER", &opened), ERROR_SEM_NOT_FOUND);
+}
+
+TEST_F(PlatformTest, ASecondProcessCannotCreateTheSameNames) {
+  HEV hev;
+  HMTX hmtx;
+  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTNAME", &hev, 0, false), NO_ERROR);
+  ASSERT_EQ(DosCreateMutexSem("\\SEM32\\TESTNAME2", &hmtx, 0, false), NO_ERROR);
+  pid_t child = fork();
+  if (child == 0) {
+    semResetForTests();  // forget the parent's copies; its locks stay held
+    HEV h2;
+    HMTX m2;
+    _exit((DosCreateEventSem("\\SEM32\\TESTNAME", &h2, 0, false) == ERROR_DUPLICATE_NAME) +
+          2 * (DosCreateMutexSem("\\SEM32\\TESTNAME2", &m2, 0, false) == ERROR_DUPLICATE_NAME));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+TEST_F(PlatformTest, PostFromAnotherThreadWakesTheWaiter) {
+  HEV hev;
+  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTWAKE", &hev, 0, false), NO_ERROR);
+  std::thread poster([hev] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    DosPostEventSem(hev);
+  });
+  EXPECT_EQ(DosWaitEventSem(hev, 5000), NO_ERROR);
+  poster.join();
+}
+
+TEST_F(PlatformTest, TimerPostsEachIntervalAndStopsPromptly) {
+  HEV hev;
+  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTTIMER", &hev, 0, false), NO_ERROR);
+  HTIMER timer;
+  ASSERT_EQ(DosStartTimer(10, hev, &timer), NO_ERROR);
+  int wakes = 0;
+  while (wakes < 3 && DosWaitEventSem(hev, 5000) == NO_ERROR) {
+    DosResetEventSem(hev, nullptr);
+    ++wakes;
+  }
+  EXPECT_EQ(wakes, 3);
+  EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
+  DosResetEventSem(hev, nullptr);
+  EXPECT_EQ(DosWaitEventSem(hev, 50), 640u);  // no more posts
+  EXPECT_EQ(DosStopTimer(timer), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(PlatformTest, ReaderAndReplacerExcludeEachOther) {
+  writeBytes("users.nfo", {1, 2});
+  {
+    int reader = openDenyWrite("users.nfo");
+    ASSERT_GE(reader, 0);
+    ReplacingFile writer;
+    EXPECT_FALSE(writer.open("users.nfo"));
+    close(reader);
+  }
+  ReplacingFile writer;
+  ASSERT_TRUE(writer.open("users.nfo"));
+  EXPECT_EQ(openDenyWrite("users.nfo"), -1);  // the writer holds it
+  ASSERT_TRUE(writer.write("abc", 3));
+  ASSERT_TRUE(writer.commit());
+  EXPECT_EQ(readBytes("users.nfo"), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(openDenyWrite("missing"), -1);
+}
+
+TEST_F(PlatformTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
+  writeBytes("GLOBE.CFG", {7});
+  {
+    ReplacingFile writer;
+    ASSERT_TRUE(writer.open("GLOBE.CFG"));
+    writer.write("xx", 2);
+  }
+  EXPECT_EQ(readBytes("GLOBE.CFG"), std::vector<uint8_t>{7});
+  EXPECT_EQ(runCommand("ls"), "GLOBE.CFG\n");
+}
+
+}  // namespace

@@ -1,1 +1,148 @@
-#include <gtest/gtest.h>
+#include "renderer/settings.h"
+
+#include <thread>
+
+#include "platform/files.h"
+#include "renderer/state.h"
+#include "test_util.h"
+
+namespace {
+
+const std::vector<uint8_t> kDefaultsFile = {
+    0xfa, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x1e, 0x00, 0x00, 0x00, 0x1a, 0x00, 0x00, 0x00, 0x58,
+    0x02, 0x00, 0x00, 0x19, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0xff,
+    0x63, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+class SettingsTest : public InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    settings = Settings();
+    settings.cityDiameter = 1;  // the start value the driver sets
+  }
+
+  // Loads with a key ready for the notice screen; true if the notice took it.
+  bool loadTakesNotice() {
+    console.pushKey('x');
+    loadSettings();
+    bool shown = console.pendingKeys() == 0;
+    if (!shown) console.readKey();
+    return shown;
+  }
+};
+
+TEST_F(SettingsTest, MissingFileShowsNoticeWritesDefaultsBeforeTheKey) {
+  std::thread loader(loadSettings);
+  ASSERT_TRUE(console.waitForText(8, 14, "GLOBE.CFG old, not found or incorrect. Creating one."));
+  EXPECT_EQ(console.row(9).substr(27, 26), "Press any key to continue.");
+  EXPECT_EQ(readBytes("GLOBE.CFG"), kDefaultsFile);  // already there at the notice
+  console.pushKey(' ');
+  loader.join();
+  EXPECT_EQ(console.screen(), std::string(25, '\n'));  // cleared after the key
+  EXPECT_EQ(settings.refreshMinutes, 30);
+}
+
+TEST_F(SettingsTest, DefaultsKeepBackgroundAndHomeCity) {
+  settings.backgroundRed = 7;
+  settings.homeCityX = 100;
+  console.pushKey('x');
+  createDefaultSettings();
+  std::vector<uint8_t> expected = kDefaultsFile;
+  expected[38] = 7;
+  expected[40] = 100;
+  EXPECT_EQ(readBytes("GLOBE.CFG"), expected);
+}
+
+TEST_F(SettingsTest, ForeignOrEmptyFilesAreReplacedByDefaults) {
+  for (const std::vector<uint8_t>& file : {std::vector<uint8_t>{}, std::vector<uint8_t>{0xf9},
+                                           std::vector<uint8_t>(48, 0x00)}) {
+    writeBytes("GLOBE.CFG", file);
+    settings = Settings();
+    EXPECT_TRUE(loadTakesNotice());
+    EXPECT_EQ(readBytes("GLOBE.CFG"), kDefaultsFile);
+  }
+}
+
+TEST_F(SettingsTest, VersionMarkAloneLoadsStartValuesAndCorrections) {
+  writeBytes("GLOBE.CFG", {0xfa});
+  EXPECT_FALSE(loadTakesNotice());
+  EXPECT_EQ(settings.cityDiameter, 1);
+  EXPECT_EQ(settings.refreshMinutes, 10);
+  EXPECT_EQ(settings.startupDelay, 20);
+  EXPECT_EQ(settings.gmtOffset, 0);
+  EXPECT_EQ(settings.modeFlags, 0);
+  EXPECT_EQ(settings.lightIntensity, 0);
+}
+
+TEST_F(SettingsTest, LoadTimeCorrections) {
+  struct Case {
+    int32_t refreshStored, refreshLoaded, delayStored, delayLoaded;
+  } cases[] = {
+      {0, 10, 240, 240}, {61, 61, 241, 20}, {-1, -1, 0, 20}, {30, 30, -5, 20}, {1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.refreshMinutes = c.refreshStored;
+    s.startupDelay = c.delayStored;
+    uint8_t data[kSettingsFileSize];
+    packSettings(s, data);
+    writeBytes("GLOBE.CFG", std::vector<uint8_t>(data, data + sizeof data));
+    settings = Settings();
+    EXPECT_FALSE(loadTakesNotice());
+    EXPECT_EQ(settings.refreshMinutes, c.refreshLoaded) << c.refreshStored;
+    EXPECT_EQ(settings.startupDelay, c.delayLoaded) << c.delayStored;
+  }
+}
+
+TEST_F(SettingsTest, UnknownModeBitsAndOutOfRangeValuesSurviveARoundTrip) {
+  std::vector<uint8_t> file = kDefaultsFile;
+  file[5] = 0x0b;   // staticSun, idleMode and an unused bit
+  file[6] = 2;      // paintStars 2
+  file[1] = 0xf0;   // gmtOffset -16 (0xfffffff0)
+  file[2] = file[3] = file[4] = 0xff;
+  file[36] = 200;   // lightIntensity beyond 99
+  writeBytes("GLOBE.CFG", file);
+  EXPECT_FALSE(loadTakesNotice());
+  EXPECT_EQ(settings.modeFlags & staticSun, staticSun);
+  EXPECT_EQ(settings.modeFlags & idleMode, idleMode);
+  EXPECT_EQ(settings.modeFlags & saveOnExit, 0);
+  EXPECT_EQ(settings.gmtOffset, -16);
+  saveSettings();
+  EXPECT_EQ(readBytes("GLOBE.CFG"), file);
+}
+
+TEST_F(SettingsTest, ShortFileFillsOnlyTheBytesItHolds) {
+  // Ends two bytes into cityDiameter: its low bytes come from the file.
+  writeBytes("GLOBE.CFG", {0xfa, 1, 0, 0, 0, 0x04, 1, 0x05, 0x00});
+  settings.cityDiameter = 0x01020304;
+  EXPECT_FALSE(loadTakesNotice());
+  EXPECT_EQ(settings.gmtOffset, 1);
+  EXPECT_EQ(settings.modeFlags, saveOnExit);
+  EXPECT_EQ(settings.paintStars, 1);
+  EXPECT_EQ(settings.cityDiameter, 0x01020005);
+  EXPECT_EQ(settings.angleDegrees, 0);
+}
+
+TEST_F(SettingsTest, SaveReplacesAPlantedSymlinkInsteadOfFollowingIt) {
+  writeBytes("victim", {1, 2, 3});
+  ASSERT_EQ(symlink("victim", "GLOBE.CFG"), 0);
+  settings.startupDelay = 5;
+  saveSettings();
+  EXPECT_EQ(readBytes("victim"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(readBytes("GLOBE.CFG").size(), kSettingsFileSize);
+}
+
+TEST_F(SettingsTest, SaveWhileAReaderHoldsTheFileKeepsTheOldOne) {
+  writeBytes("GLOBE.CFG", kDefaultsFile);
+  int reader = openDenyWrite("GLOBE.CFG");
+  ASSERT_GE(reader, 0);
+  settings.gmtOffset = 5;
+  saveSettings();
+  close(reader);
+  EXPECT_EQ(readBytes("GLOBE.CFG"), kDefaultsFile);
+  saveSettings();
+  EXPECT_EQ(readBytes("GLOBE.CFG")[1], 5);
+}
+
+}  // namespace

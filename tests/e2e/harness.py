@@ -1,0 +1,140 @@
+"""Runs the real programs in tmux on an 80 x 25 terminal, in a private
+directory with its own XDG_RUNTIME_DIR, and reads back what they left."""
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("HELIORAMA_BIN", os.path.join(os.path.dirname(__file__), "../../build"))
+
+
+def settings_file(**fields):
+    """GLOBE.CFG bytes: the defaults with some fields changed."""
+    values = dict(gmtOffset=0, modeFlags=2, paintStars=0, cityDiameter=0, angleDegrees=0,
+                  refreshMinutes=30, ambientLight=26, starDensity=600, globeMargin=25,
+                  startupDelay=1, starIntensity=255, lightIntensity=99, backgroundBlue=0,
+                  backgroundRed=0, backgroundGreen=0, homeCityX=0, homeCityY=0)
+    values.update(fields)
+    return struct.pack("<BiBBiiiiiiiBBBBBii", 0xFA, *values.values())
+
+
+class Terminal:
+    """One program in a tmux session of its own."""
+
+    def __init__(self, workdir, env):
+        self.dir = workdir
+        self.env = env
+        self.socket = "heliorama-e2e-%d-%d" % (os.getpid(), id(self))
+        self.status_file = os.path.join(workdir, ".exit")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
+                              text=True).stdout
+
+    def start(self, program, extra_env=None):
+        env = dict(self.env, **(extra_env or {}))
+        exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
+        # After the program: its status, then the terminal modes it left.
+        script = ("cd %s && env %s %s; echo $? > %s; stty -a > %s.stty; sleep 600" %
+                  (shlex.quote(self.dir), exports, shlex.quote(os.path.join(BIN, program)),
+                   shlex.quote(self.status_file), shlex.quote(self.status_file)))
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "bash", "--norc", "-c", script)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p")
+
+    def row(self, r):
+        rows = self.screen().split("\n")
+        return (rows[r] if r < len(rows) else "").ljust(80)
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def wait_for(self, text, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if text in self.screen():
+                return True
+            time.sleep(0.05)
+        raise AssertionError("%r not seen; screen:\n%s" % (text, self.screen()))
+
+    def wait_file(self, path, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(path):
+                return
+            time.sleep(0.05)
+        raise AssertionError("%s never appeared" % path)
+
+    def pid(self, program):
+        out = subprocess.run(["pgrep", "-f", "-x", os.path.join(BIN, program)],
+                             capture_output=True, text=True).stdout.split()
+        for pid in out:
+            try:
+                if os.readlink("/proc/%s/cwd" % pid) == os.path.realpath(self.dir):
+                    return int(pid)
+            except OSError:
+                pass
+        raise AssertionError("%s is not running" % program)
+
+    def exit_status(self, timeout=20):
+        self.wait_file(self.status_file, timeout)
+        time.sleep(0.1)
+        with open(self.status_file) as f:
+            return int(f.read())
+
+    def terminal_modes(self):
+        with open(self.status_file + ".stty") as f:
+            return f.read().split()
+
+    def close(self):
+        self.tmux("kill-server")
+
+
+class ProgramTest(unittest.TestCase):
+    """A private run directory and runtime directory per test."""
+
+    def setUp(self):
+        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="heliorama-e2e-"))
+        self.runtime = os.path.join(self.dir, ".runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.desktop_log = os.path.join(self.dir, ".desktop.log")
+        self.env = {"XDG_RUNTIME_DIR": self.runtime, "HELIORAMA_DESKTOP": "log:" + self.desktop_log,
+                    "HELIORAMA_SCREEN": "160x100", "TERM": "xterm"}
+        self.terminals = []
+
+    def tearDown(self):
+        for t in self.terminals:
+            t.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def terminal(self):
+        t = Terminal(self.dir, self.env)
+        self.terminals.append(t)
+        return t
+
+    def write(self, name, data):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def desktop_lines(self):
+        if not os.path.exists(self.desktop_log):
+            return []
+        with open(self.desktop_log) as f:
+            return f.read().splitlines()
+
+    def files(self, sub=""):
+        return sorted(n for n in os.listdir(os.path.join(self.dir, sub)) if not n.startswith("."))
+
+    def assertTerminalRestored(self, t):
+        modes = t.terminal_modes()
+        self.assertIn("icanon", modes)
+        self.assertIn("echo", modes)

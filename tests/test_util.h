@@ -1,0 +1,60 @@
+// Helpers shared by the unit tests.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/console_memory.h"
+
+/// A fresh temporary directory that is the current directory during a test,
+/// with its own XDG_RUNTIME_DIR and an in-memory console.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/heliorama-test-XXXXXX";
+    dir = mkdtemp(pattern);
+    oldDir = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    consoleUse(&console);
+  }
+  void TearDown() override {
+    consoleUse(nullptr);
+    ASSERT_EQ(chdir(oldDir), 0);
+    free(oldDir);
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+
+  std::string dir;
+  char* oldDir = nullptr;
+  MemoryConsole console;
+};
+
+inline std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+/// Runs a shell command and returns its standard output.
+inline std::string runCommand(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, and runs the whole suite: once as
+# built for users (warnings as errors), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/tools/deps.sh"
+install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev tmux python3 python3-pil \
+  imagemagick faketime procps
+
+jobs=$(nproc)
+build() {  # build DIR [cmake options...]
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$dir" -DHELIORAMA_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs" >/dev/null
+}
+
+echo "== build and test"
+build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$top/build" && ctest --output-on-failure)
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined
+(cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure)
