@@ -1,6 +1,22 @@
 // Everything in an image that is not the shaded globe: the background fill,
 // the star field and the city markers.
 #pragma once
+#include <cstdint>
 
 /// Paints every frame pixel in the background colour.
 void fillBackground();
+
+/// The star generator: the C standard's example generator, next = next *
+/// 1103515245 + 12345, giving (next / 65536) % 32768, so 0..32767.
+void starSeed(uint32_t seed);
+int starRandom();
+
+/// Paints starDensity stars (1 pixel, or 2 x 2 for a third draw of 22,938 or
+/// more) when paintStars is 1; the field is the same in every image.
+void drawStars();
+
+/// Reads users.nfo and marks its cities on the visible half of the globe,
+/// the home city last in its own colour; does nothing when cityDiameter is
+/// 0. Ends globe with "Error opening file USERS.NFO" if the list cannot be
+/// opened. Markers are clipped at the frame.
+void drawCityMarkers();

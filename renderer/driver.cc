@@ -11,6 +11,8 @@
 #include "platform/system.h"
 #include "renderer/backdrop.h"
 #include "renderer/bitmap.h"
+#include "renderer/earthmap.h"
+#include "renderer/globe.h"
 #include "renderer/screen.h"
 #include "renderer/state.h"
 
@@ -39,7 +41,11 @@ void buildImageNames() {
 
 void composeFrame() {
   fillBackground();
+  if (settings.paintStars == 1) drawStars();
+  computeSunGeometry();
   buildImageNames();
+  drawGlobe();
+  if (settings.cityDiameter != 0) drawCityMarkers();
 }
 
 void terminationHandler(int) {
@@ -111,6 +117,7 @@ int globeMain() {
   unlink(keptImagePath.c_str());
   imageCounter = 0;
   quitRequested = 0;
+  loadEarthMap();
 
   installTerminationHandler();
   clearScreen();
@@ -129,5 +136,6 @@ int globeMain() {
   WinSetObjectData(desktopObject, setup.c_str());
   delete[] frameBuffer;
   frameBuffer = nullptr;
+  freeEarthMap();
   return 0;
 }

@@ -1,0 +1,130 @@
+#include "renderer/earthmap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/files.h"
+#include "renderer/state.h"
+#include "shared/bytes.h"
+
+uint8_t* earthMap = nullptr;
+uint32_t mapWidth = 0;
+uint32_t mapHeight = 0;
+uint8_t mapIsTrueColour = 0;
+uint8_t earthPalette[256][3];
+
+namespace {
+
+constexpr size_t kBufferSize = 65536;
+
+// Buffered reading of the data after the header. Past the end of the file
+// every byte reads as 0.
+struct MapReader {
+  explicit MapReader(int file) : fd(file) {}
+
+  int fd;
+  uint8_t buffer[kBufferSize];
+  size_t pos = kBufferSize;
+  size_t end = kBufferSize;
+  bool exhausted = false;
+
+  uint8_t next() {
+    if (pos == end) fill();
+    return buffer[pos++];
+  }
+
+  void fill() {
+    size_t n = exhausted ? 0 : readFully(fd, buffer, kBufferSize);
+    if (n < kBufferSize) exhausted = true;
+    if (n == 0) {
+      memset(buffer, 0, kBufferSize);
+      n = kBufferSize;
+    }
+    pos = 0;
+    end = n;
+  }
+
+  // At the end of the file with everything consumed: the rest is zeros.
+  bool atEnd() const { return exhausted && pos == end; }
+};
+
+// One plane line of `width` pixels, `stride` bytes apart. A run never
+// carries over into the next line.
+void decodePlaneLine(MapReader& in, uint8_t* out, uint32_t width, size_t stride) {
+  uint32_t c = 0;
+  while (c < width) {
+    uint8_t b = in.next();
+    if (b < 192) {
+      out[c * stride] = b;
+      ++c;
+      continue;
+    }
+    uint32_t n = b - 192;
+    uint8_t v = in.next();
+    if (n > width - c) n = width - c;
+    for (uint32_t k = 0; k < n; ++k) out[(c + k) * stride] = v;
+    c += n;
+  }
+}
+
+bool enoughMemory(size_t bytes) {
+  // Half the machine's memory at most: beyond that the map cannot be had.
+  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  return pages <= 0 || pageSize <= 0 ||
+         bytes <= static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize);
+}
+
+}  // namespace
+
+bool decodeEarthMap(int fd) {
+  uint8_t header[128] = {};
+  readFully(fd, header, sizeof header);
+  if (header[0] != 10 || header[2] != 1 || header[3] != 8 || header[64] != 0) return false;
+  const uint32_t width = get_u16le(header + 8) + 1;
+  const uint32_t height = get_u16le(header + 10) + 1;
+  if (width < 2 || height < 2) return false;
+  const uint8_t trueColour = header[65] != 1;
+  const size_t planes = trueColour ? 3 : 1;
+  const size_t bytes = static_cast<size_t>(width) * height * planes;
+  if (!enoughMemory(bytes)) return false;
+  // Zeroed memory: a map that ends early needs no further decoding.
+  auto* pixels = static_cast<uint8_t*>(calloc(bytes, 1));
+  if (!pixels) return false;
+  auto* in = new (std::nothrow) MapReader(fd);
+  if (!in) {
+    free(pixels);
+    return false;
+  }
+  for (uint32_t r = 0; r < height && !in->atEnd(); ++r)
+    for (size_t k = 0; k < planes; ++k)
+      decodePlaneLine(*in, pixels + r * width * planes + k, width, planes);
+  memset(earthPalette, 0, sizeof earthPalette);
+  if (!trueColour) {
+    in->next();  // the palette marker, whatever its value
+    for (auto& entry : earthPalette)
+      for (uint8_t& component : entry) component = in->next();
+  }
+  delete in;
+  freeEarthMap();
+  earthMap = pixels;
+  mapWidth = width;
+  mapHeight = height;
+  mapIsTrueColour = trueColour;
+  return true;
+}
+
+void loadEarthMap() {
+  int fd = openDenyWrite("mundo.pcx");
+  bool ok = fd >= 0 && decodeEarthMap(fd);
+  if (fd >= 0) close(fd);
+  if (!ok) fatalError("Error while loading earth map");
+}
+
+void freeEarthMap() {
+  free(earthMap);
+  earthMap = nullptr;
+}

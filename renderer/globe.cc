@@ -1,0 +1,180 @@
+#include "renderer/globe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "renderer/earthmap.h"
+#include "renderer/state.h"
+
+int64_t globeDiameter = 0;
+double globeRadius = 0;
+int32_t globeCentreColumn = 0;
+double globeRotation = 0;
+double sunA = 0, sunB = 0, sunC = 0;
+
+void computeSunGeometryAt(const DATETIME& now) {
+  globeDiameter = static_cast<int64_t>(screenHeight) - 2 * static_cast<int64_t>(settings.globeMargin);
+  globeRadius = static_cast<double>(globeDiameter / 2);
+  globeCentreColumn = screenWidth / 2;
+
+  // Sun tilt: a triangle wave over a year of twelve 31-day months.
+  const int m = now.month, d = now.day;
+  double delta;
+  if (m >= 1 && m <= 6) {
+    int n = 31 * m + d - 32;
+    delta = -(0.41 * (n - 93)) / 93;
+  } else {
+    int n = 31 * (m - 6) + d - 32;
+    delta = 0.41 * (n - 93) / 93;
+  }
+
+  int64_t h = static_cast<int64_t>(now.hours) + settings.gmtOffset;
+  if (h < 0) h += 24;
+  if (h > 24) h -= 24;
+  const double tau = (6.2832 * static_cast<double>(60 * h + now.minutes)) / 1440.0;
+
+  const double a = (settings.angleDegrees * 6.2832) / 360;
+  double rotation = (settings.modeFlags & staticSun) ? (tau - 1.5708) + a : a + 1.5708;
+  if (rotation < 0) rotation += 6.2832;
+  if (rotation >= 6.2832) rotation -= 6.2832;
+  // Only out-of-range settings get here: keep the map column inside the map.
+  if (rotation < 0 || rotation >= 6.2832) {
+    rotation = std::fmod(rotation, 6.2832);
+    if (rotation < 0) rotation += 6.2832;
+    if (rotation >= 6.2832) rotation = 0;
+  }
+  globeRotation = rotation;
+
+  sunA = std::sin(delta);
+  sunB = std::cos(delta) * std::cos(tau);
+  sunC = std::cos(delta) * std::sin(tau);
+}
+
+void computeSunGeometry() {
+  DATETIME now;
+  DosGetDateTime(&now);
+  computeSunGeometryAt(now);
+}
+
+namespace {
+
+struct GlobeRow {
+  int64_t w;           // half-width in pixels
+  double sinTheta, cosTheta;
+  const uint8_t* mapRow;
+  uint8_t* frameRow;   // the pixel of the centre column
+};
+
+// What every pixel at offset x of a row with half-width w shares: phi and
+// its sine and cosine, and the sampled map column. Rows with the same w
+// (north/south pairs, long runs near the equator) reuse one table.
+struct ColumnTable {
+  std::vector<double> sinPhi, cosPhi;
+  std::vector<uint32_t> mapColumn;
+
+  void build(int64_t w, int64_t xFirst, int64_t xLast) {
+    const size_t n = static_cast<size_t>(xLast - xFirst + 1);
+    sinPhi.resize(n);
+    cosPhi.resize(n);
+    mapColumn.resize(n);
+    const double width = static_cast<double>(w);
+    const double columns = static_cast<double>(mapWidth - 1);
+    for (size_t k = 0; k < n; ++k) {
+      const double x = static_cast<double>(xFirst + static_cast<int64_t>(k));
+      double phi = std::acos(x / width) + globeRotation;
+      while (phi >= 6.2832) phi -= 6.2832;
+      sinPhi[k] = std::sin(phi);
+      cosPhi[k] = std::cos(phi);
+      uint32_t mc = static_cast<uint32_t>(phi * columns / 6.2832);
+      mapColumn[k] = std::min(mc, mapWidth - 2) + 1;
+    }
+  }
+};
+
+inline uint8_t toByte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<uint8_t>(v);
+}
+
+void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst) {
+  const double sinT = row.sinTheta;
+  const double cosTA = row.cosTheta * sunA;
+  const double ambient = ambientFactor, light = lightFactor;
+  const double cs = sunC, bs = sunB;
+  uint8_t* out = row.frameRow + xFirst * 3;
+  const size_t n = t.sinPhi.size();
+  for (size_t k = 0; k < n; ++k, out += 3) {
+    const double c = (sinT * t.sinPhi[k]) * cs + cosTA + (sinT * t.cosPhi[k]) * bs;
+    double l = c + ambient;
+    if (l > 1) l = 1;
+    l = l * light;
+    if (l < ambient) l = ambient;
+    const uint8_t* rgb = mapIsTrueColour ? row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k])
+                                         : earthPalette[row.mapRow[t.mapColumn[k]]];
+    out[0] = toByte(l * rgb[2]);
+    out[1] = toByte(l * rgb[1]);
+    out[2] = toByte(l * rgb[0]);
+  }
+}
+
+}  // namespace
+
+void drawGlobe() {
+  const int64_t d = globeDiameter;
+  const double r = globeRadius;
+  if (d < 2 || r <= 0) return;
+  const int64_t margin = settings.globeMargin;
+  const int64_t cx = globeCentreColumn;
+  // Only rows inside the frame are painted.
+  const int64_t iFirst = std::max<int64_t>(0, -margin);
+  const int64_t iLast = std::min<int64_t>(d - 1, screenHeight - 1 - margin);
+  const size_t planes = mapIsTrueColour ? 3 : 1;
+  const double mapRows = static_cast<double>(mapHeight - 1);
+
+  std::vector<GlobeRow> rows;
+  for (int64_t i = iFirst; i <= iLast; ++i) {
+    const double theta = std::acos((r - static_cast<double>(i)) / r);
+    const double sinT = std::sin(theta);
+    const int64_t w = static_cast<int64_t>(r * sinT);
+    if (w == 0) continue;
+    uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), mapHeight - 2);
+    rows.push_back({w, sinT, std::cos(theta),
+                    earthMap + static_cast<size_t>(mr) * mapWidth * planes,
+                    frameBuffer + ((margin + i) * screenWidth + cx) * 3});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const GlobeRow& a, const GlobeRow& b) { return a.w < b.w; });
+  std::vector<std::pair<size_t, size_t>> groups;  // [first, last) of equal w
+  for (size_t a = 0; a < rows.size();) {
+    size_t b = a;
+    while (b < rows.size() && rows[b].w == rows[a].w) ++b;
+    groups.emplace_back(a, b);
+    a = b;
+  }
+
+  // The widest groups first, handed out to the workers one at a time.
+  std::atomic<size_t> nextGroup{0};
+  auto work = [&] {
+    ColumnTable table;
+    for (size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
+      const auto [a, b] = groups[groups.size() - 1 - g];
+      const int64_t w = rows[a].w;
+      const int64_t xFirst = std::max(-w, -cx);
+      const int64_t xLast = std::min(w, screenWidth - 1 - cx);
+      if (xFirst <= xLast) table.build(w, xFirst, xLast);
+      for (size_t k = a; k < b; ++k) {
+        if (quitRequested) return;
+        if (xFirst <= xLast) paintRow(rows[k], table, xFirst);
+      }
+    }
+  };
+  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+  std::vector<std::thread> helpers;
+  for (unsigned k = 1; k < cores && rows.size() > 64; ++k) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+}
