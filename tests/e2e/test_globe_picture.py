@@ -1,0 +1,76 @@
+"""globe's pictures, byte for byte against an independent evaluation of the
+formulas, at a fixed clock (libfaketime)."""
+import os
+import shutil
+import signal
+import struct
+import unittest
+
+from PIL import Image
+
+from harness import ProgramTest, settings_file
+import reference
+
+MAP = os.path.join(os.path.dirname(__file__), "../../data/mundo.pcx")
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+DEFAULTS = dict(gmtOffset=0, modeFlags=2, paintStars=0, cityDiameter=0, angleDegrees=0,
+                refreshMinutes=30, ambientLight=26, starDensity=600, globeMargin=25,
+                startupDelay=1, starIntensity=255, lightIntensity=99, backgroundBlue=0,
+                backgroundRed=0, backgroundGreen=0, homeCityX=0, homeCityY=0)
+# Cities on both halves of the globe, a repeated one, the home city twice.
+CITIES = [(1071, 792), (1847, 303), (591, 712), (1024, 512), (1300, 600), (1300, 600),
+          (900, 400), (1500, 700), (0, 0), (2047, 1023), (1100, 300), (1100, 300)]
+
+
+class GlobePictureTest(ProgramTest):
+
+    def picture(self, size, settings, when, map_path=MAP):
+        """Runs globe at the date and time `when` and returns its first image."""
+        fields = dict(DEFAULTS, **settings)
+        self.write("GLOBE.CFG", settings_file(**fields))
+        shutil.copy(map_path, os.path.join(self.dir, "mundo.pcx"))
+        self.write("users.nfo", b"".join(struct.pack("<hh", *c) for c in CITIES) +
+                   struct.pack("<h", 30000))
+        month, day, hour, minute = when
+        self.env.update(HELIORAMA_SCREEN="%dx%d" % size, TZ="UTC", LD_PRELOAD=FAKETIME,
+                        FAKETIME="@2026-%02d-%02d %02d:%02d:00" % (month, day, hour, minute),
+                        FAKETIME_DONT_FAKE_MONOTONIC="1", ASAN_OPTIONS="verify_asan_link_order=0")
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Status: sleeping")
+        got = self.read("ZGLOB000.BMP")
+        os.kill(t.pid("globe"), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 0)
+        expected = reference.render(size[0], size[1], fields, when, map_path, CITIES)
+        return got, expected
+
+    def assertSamePicture(self, got, expected):
+        self.assertEqual(len(got), len(expected))
+        if got != expected:
+            first = next(i for i in range(len(got)) if got[i] != expected[i])
+            self.fail("images differ first at byte %d of %d" % (first, len(got)))
+
+    def test_fixed_earth_with_stars_markers_and_home_city(self):
+        got, expected = self.picture((240, 160), dict(
+            paintStars=1, starDensity=300, cityDiameter=3, homeCityX=1300, homeCityY=600,
+            globeMargin=20, gmtOffset=2), (3, 15, 10, 30))
+        self.assertSamePicture(got, expected)
+
+    def test_static_sun_with_paletted_map_odd_width_and_colours(self):
+        paletted = os.path.join(self.dir, "paletted.pcx")
+        with Image.open(MAP) as im:
+            im.resize((512, 256)).quantize(256).save(paletted)
+        got, expected = self.picture((243, 150), dict(
+            modeFlags=0x03, angleDegrees=90, gmtOffset=-5, ambientLight=10, lightIntensity=80,
+            backgroundBlue=40, backgroundGreen=10, backgroundRed=5, cityDiameter=1,
+            homeCityX=1071, homeCityY=792, globeMargin=12), (12, 31, 23, 59), paletted)
+        self.assertSamePicture(got, expected)
+
+    def test_dark_night_side_at_midsummer(self):
+        got, expected = self.picture((200, 120), dict(
+            ambientLight=0, angleDegrees=200, globeMargin=5), (6, 21, 0, 0))
+        self.assertSamePicture(got, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
