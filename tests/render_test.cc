@@ -1,0 +1,277 @@
+#include <climits>
+#include <cmath>
+
+#include "renderer/backdrop.h"
+#include "renderer/earthmap.h"
+#include "renderer/globe.h"
+#include "renderer/state.h"
+#include "test_util.h"
+
+namespace {
+
+constexpr uint8_t kGuard = 0xA5;
+constexpr size_t kGuardBytes = 4096;
+
+// A frame with guard bytes on both sides, a plain white true-colour map and
+// default-like settings.
+class RenderTest : public InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    settings = Settings();
+    settings.globeMargin = 25;
+    settings.lightIntensity = 99;
+    settings.ambientLight = 26;
+    settings.backgroundBlue = 1;
+    settings.backgroundGreen = 2;
+    settings.backgroundRed = 3;
+    quitRequested = 0;
+    useScreen(400, 250);
+    mapWidth = 64;
+    mapHeight = 32;
+    mapIsTrueColour = 1;
+    earthMap = static_cast<uint8_t*>(malloc(64 * 32 * 3));
+    memset(earthMap, 255, 64 * 32 * 3);
+  }
+  void TearDown() override {
+    frameBuffer = nullptr;
+    freeEarthMap();
+    quitRequested = 0;
+    InTempDir::TearDown();
+  }
+
+  void useScreen(int32_t w, int32_t h) {
+    screenWidth = w;
+    screenHeight = h;
+    storage.assign(static_cast<size_t>(w) * h * 3 + 2 * kGuardBytes, kGuard);
+    frameBuffer = storage.data() + kGuardBytes;
+  }
+
+  bool guardsIntact() const {
+    for (size_t k = 0; k < kGuardBytes; ++k)
+      if (storage[k] != kGuard || storage[storage.size() - 1 - k] != kGuard) return false;
+    return true;
+  }
+
+  const uint8_t* pixel(int x, int y) const { return frameBuffer + (y * screenWidth + x) * 3; }
+  bool isBackground(int x, int y) const {
+    const uint8_t* p = pixel(x, y);
+    return p[0] == 1 && p[1] == 2 && p[2] == 3;
+  }
+
+  void render(int month = 3, int day = 21, int hour = 12, int minute = 0) {
+    ambientFactor = settings.ambientLight / 100.0;
+    lightFactor = settings.lightIntensity / 99.0;
+    fillBackground();
+    drawStars();
+    DATETIME when = {static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0, 0,
+                     static_cast<uint8_t>(day), static_cast<uint8_t>(month), 2026};
+    computeSunGeometryAt(when);
+    drawGlobe();
+    drawCityMarkers();
+  }
+
+  void writeCities(const std::vector<int16_t>& values) {
+    std::vector<uint8_t> bytes;
+    for (int16_t v : values) {
+      bytes.push_back(static_cast<uint8_t>(v));
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    writeBytes("users.nfo", bytes);
+  }
+
+  std::vector<uint8_t> storage;
+};
+
+TEST_F(RenderTest, SunTiltOverTheYear) {
+  struct Case {
+    int month, day;
+    double delta;
+  } cases[] = {{1, 1, 0.41},      {3, 15, 0.074946}, {4, 1, 0},      {10, 1, 0},
+               {6, 21, -0.361505}, {6, 30, -0.40118}, {7, 1, -0.41}, {12, 31, 0.40559}};
+  for (const Case& c : cases) {
+    DATETIME when = {12, 0, 0, 0, static_cast<uint8_t>(c.day), static_cast<uint8_t>(c.month), 2026};
+    computeSunGeometryAt(when);
+    EXPECT_NEAR(std::asin(sunA), c.delta, 1e-5) << c.month << "/" << c.day;
+  }
+}
+
+TEST_F(RenderTest, HoursOffsetsAndRotation) {
+  struct Case {
+    int hour, minute, gmt;
+    uint8_t modes;
+    int angle;
+    double rotation;
+  } cases[] = {
+      {23, 0, 2, staticSun, 0, 6.2832 * 60 / 1440 - 1.5708 + 6.2832},   // h = 1
+      {0, 0, -1, staticSun, 0, 6.2832 * 1380 / 1440 - 1.5708},          // h = 23
+      {12, 0, 12, staticSun, 0, 6.2832 - 1.5708},                       // h = 24 stays
+      {12, 0, 0, staticSun, 0, 3.1416 - 1.5708},                        // sun over the middle
+      {12, 0, 0, staticSun, 90, 3.1416},
+      {7, 45, 0, 0, 0, 1.5708},                                         // fixed earth
+      {7, 45, 0, 0, 359, 359 * 6.2832 / 360 + 1.5708 - 6.2832},
+  };
+  for (const Case& c : cases) {
+    settings.gmtOffset = c.gmt;
+    settings.modeFlags = c.modes;
+    settings.angleDegrees = c.angle;
+    DATETIME when = {static_cast<uint8_t>(c.hour), static_cast<uint8_t>(c.minute), 0, 0, 1, 4, 2026};
+    computeSunGeometryAt(when);
+    EXPECT_NEAR(globeRotation, c.rotation, 1e-12) << c.hour << "h " << c.gmt;
+    EXPECT_GE(globeRotation, 0);
+    EXPECT_LT(globeRotation, 6.2832);
+  }
+  settings.globeMargin = 16;
+  computeSunGeometryAt(DATETIME{0, 0, 0, 0, 1, 1, 2026});
+  EXPECT_EQ(globeDiameter, 250 - 32);
+  EXPECT_EQ(globeRadius, 109.0);
+  EXPECT_EQ(globeCentreColumn, 200);
+}
+
+TEST_F(RenderTest, GlobeRowsAndEdges) {
+  settings.ambientLight = 99;  // everything bright on a white map
+  render();
+  const int margin = 25, r = 100, cx = 200;
+  for (int x = 0; x < 400; ++x) EXPECT_TRUE(isBackground(x, margin)) << x;  // row 0: w = 0
+  EXPECT_FALSE(isBackground(cx - r, margin + r));
+  EXPECT_FALSE(isBackground(cx + r, margin + r));
+  EXPECT_TRUE(isBackground(cx - r - 1, margin + r));
+  EXPECT_TRUE(isBackground(cx + r + 1, margin + r));
+  EXPECT_EQ(pixel(cx, margin + r)[0], 255);  // noon at Greenwich: L limited to 1
+  EXPECT_TRUE(guardsIntact());
+  render(3, 21, 0, 0);
+  EXPECT_EQ(pixel(cx, margin + r)[0], 252);  // midnight: the ambient 0.99 alone
+}
+
+TEST_F(RenderTest, StopRequestLeavesTheGlobeRowsUnpainted) {
+  quitRequested = 1;
+  settings.cityDiameter = 1;
+  writeCities({1024, 512, 30000});
+  render();
+  int painted = 0;
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 400; ++x) painted += !isBackground(x, y);
+  EXPECT_EQ(painted, 1);  // only the city marker
+}
+
+TEST_F(RenderTest, StarGeneratorAndField) {
+  starSeed(1);
+  int low = 32767, high = 0;
+  for (int i = 0; i < 100000; ++i) {
+    int r = starRandom();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, 32767);
+    low = std::min(low, r);
+    high = std::max(high, r);
+  }
+  EXPECT_LT(low, 10);
+  EXPECT_GT(high, 32757);
+
+  useScreen(64, 48);
+  settings.globeMargin = 1000;  // no globe
+  settings.paintStars = 1;
+  settings.starDensity = 5000;
+  settings.starIntensity = 200;
+  render();
+  std::vector<uint8_t> first(frameBuffer, frameBuffer + 64 * 48 * 3);
+  for (int x = 0; x < 64; ++x) EXPECT_TRUE(isBackground(x, 0));
+  for (int y = 0; y < 48; ++y) EXPECT_TRUE(isBackground(0, y));
+  // Every star of the sequence is there, 2 x 2 exactly for r3 >= 22,938.
+  starSeed(1);
+  int big = 0;
+  for (int i = 0; i < 5000; ++i) {
+    int r1 = starRandom(), r2 = starRandom(), r3 = starRandom();
+    int x = 1 + 62 * r1 / 32768, y = 1 + 46 * r2 / 32768;
+    EXPECT_EQ(pixel(x, y)[1], 200);
+    if (r3 >= 22938) {
+      ++big;
+      EXPECT_EQ(pixel(x + 1, y + 1)[0], 200);
+    }
+  }
+  EXPECT_GT(big, 0);
+  render();
+  EXPECT_EQ(std::vector<uint8_t>(frameBuffer, frameBuffer + 64 * 48 * 3), first);
+  EXPECT_TRUE(guardsIntact());
+
+  settings.paintStars = 2;
+  render();
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_TRUE(isBackground(x, y));
+}
+
+TEST_F(RenderTest, CityMarkers) {
+  settings.cityDiameter = 1;
+  settings.homeCityX = 1024;
+  settings.homeCityY = 0;
+  // Greenwich on the equator, the home city at the South Pole twice, a city
+  // on the far side, no end mark (the list ends with the file).
+  writeCities({1024, 512, 1024, 0, 1024, 0, 30, 512});
+  render();
+  const uint8_t* greenwich = pixel(199, 25 + 102);
+  EXPECT_EQ(greenwich[2], 255);
+  EXPECT_EQ(greenwich[0], 0);
+  const uint8_t* home = pixel(200, 25 + 2);
+  EXPECT_EQ(std::vector<uint8_t>(home, home + 3), (std::vector<uint8_t>{255, 255, 50}));
+
+  // An end mark alone paints nothing, even with the home city at (0, 0).
+  settings.homeCityX = settings.homeCityY = 0;
+  writeCities({30000, 1024, 512});
+  settings.ambientLight = 0;
+  render();
+  EXPECT_EQ(pixel(199, 127)[2], pixel(198, 127)[2]);
+
+  settings.cityDiameter = 3;
+  writeCities({1024, 512, 30000});
+  render();
+  int red = 0;
+  for (int y = 120; y < 140; ++y)
+    for (int x = 190; x < 210; ++x) red += pixel(x, y)[2] == 255 && pixel(x, y)[0] == 0;
+  EXPECT_EQ(red, 9);
+}
+
+using CityMarkersDeathTest = RenderTest;
+
+TEST_F(CityMarkersDeathTest, MissingListEndsTheProgram) {
+  settings.cityDiameter = 1;
+  EXPECT_EXIT(drawCityMarkers(), ::testing::ExitedWithCode(1), "");
+}
+
+// Whatever an edited settings file holds, nothing is written outside the
+// frame and nothing read outside the map (ASan watches the map).
+TEST_F(RenderTest, WorstSettingsStayInsideFrameAndMap) {
+  struct Case {
+    int32_t margin, angle, ambient, diameter, homeX, homeY, gmt, density;
+    uint8_t light, modes, stars;
+  } cases[] = {
+      {-1000, 0, 26, 1, 0, 0, 0, 10, 99, 0, 1},
+      {100000, 0, 26, 1, 0, 0, 0, 10, 99, 0, 1},
+      {INT_MIN / 2, -100000, -50, 1000, 1000000000, -1000000000, INT_MAX, 0, 255, 1, 1},
+      {INT_MAX / 2, 1000000000, 1000000000, -5, 2047, 1023, INT_MIN, 100, 255, 0, 1},
+      {124, 359, 99, 9, 1024, 512, -12, 10000, 99, 1, 1},
+      {-3, 720, -1000000000, 9, 1024, 512, 12, 1, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    for (auto [w, h] : {std::pair{400, 250}, std::pair{100, 300}, std::pair{3, 3}, std::pair{1, 1}}) {
+      useScreen(w, h);
+      settings.globeMargin = c.margin;
+      settings.angleDegrees = c.angle;
+      settings.ambientLight = c.ambient;
+      settings.cityDiameter = c.diameter;
+      settings.homeCityX = c.homeX;
+      settings.homeCityY = c.homeY;
+      settings.gmtOffset = c.gmt;
+      settings.starDensity = c.density;
+      settings.lightIntensity = c.light;
+      settings.modeFlags = c.modes;
+      settings.paintStars = c.stars;
+      writeCities({1024, 512, 2047, 1023, -32768, 32767, 0, 0, static_cast<int16_t>(c.homeX),
+                   static_cast<int16_t>(c.homeY), 30000});
+      render();
+      EXPECT_TRUE(guardsIntact()) << c.margin << " at " << w << "x" << h;
+      EXPECT_GE(globeRotation, 0);
+      EXPECT_LT(globeRotation, 6.2832);
+    }
+  }
+}
+
+}  // namespace
