@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "renderer/earthmap.h"
 #include "renderer/state.h"
 
@@ -14,6 +18,7 @@ double globeRadius = 0;
 int32_t globeCentreColumn = 0;
 double globeRotation = 0;
 double sunA = 0, sunB = 0, sunC = 0;
+unsigned globeThreads = 0;
 
 void computeSunGeometryAt(const DATETIME& now) {
   globeDiameter = static_cast<int64_t>(screenHeight) - 2 * static_cast<int64_t>(settings.globeMargin);
@@ -94,30 +99,72 @@ struct ColumnTable {
   }
 };
 
-inline uint8_t toByte(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 255) return 255;
-  return static_cast<uint8_t>(v);
-}
+// min(a, b) as `a < b ? a : b` and max(a, b) as `a > b ? a : b`, exactly
+// what the SSE2 instructions do, so both paths give the same bits.
+#ifdef __SSE2__
+inline double minOf(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b))); }
+inline double maxOf(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b))); }
+#else
+inline double minOf(double a, double b) { return a < b ? a : b; }
+inline double maxOf(double a, double b) { return a > b ? a : b; }
+#endif
 
-void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst) {
+// trunc(v) as a byte, clamped to 0..255 (only out-of-range settings need it).
+inline uint8_t toByte(double v) { return static_cast<uint8_t>(static_cast<int>(minOf(maxOf(v, 0), 255))); }
+
+// The light of every pixel of a row first, then the colours: the same
+// operations in the same order as pixel by pixel, two at a time with SSE2.
+//   c = (sin theta sin phi) Cs + cos theta As + (sin theta cos phi) Bs
+//   L = min(c + ambient, 1) * direct, at least ambient
+void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& light) {
+  const size_t n = t.sinPhi.size();
+  light.resize(n);
   const double sinT = row.sinTheta;
   const double cosTA = row.cosTheta * sunA;
-  const double ambient = ambientFactor, light = lightFactor;
+  const double ambient = ambientFactor, direct = lightFactor;
   const double cs = sunC, bs = sunB;
+  const double* sinPhi = t.sinPhi.data();
+  const double* cosPhi = t.cosPhi.data();
+  double* l = light.data();
+  size_t k = 0;
+#ifdef __SSE2__
+  const __m128d vSinT = _mm_set1_pd(sinT), vCs = _mm_set1_pd(cs), vBs = _mm_set1_pd(bs);
+  const __m128d vCosTA = _mm_set1_pd(cosTA), vAmbient = _mm_set1_pd(ambient);
+  const __m128d vDirect = _mm_set1_pd(direct), vOne = _mm_set1_pd(1.0);
+  for (; k + 2 <= n; k += 2) {
+    __m128d c = _mm_mul_pd(_mm_mul_pd(vSinT, _mm_loadu_pd(sinPhi + k)), vCs);
+    c = _mm_add_pd(c, vCosTA);
+    c = _mm_add_pd(c, _mm_mul_pd(_mm_mul_pd(vSinT, _mm_loadu_pd(cosPhi + k)), vBs));
+    __m128d v = _mm_add_pd(c, vAmbient);
+    v = _mm_min_pd(vOne, v);      // v > 1 ? 1 : v
+    v = _mm_mul_pd(v, vDirect);
+    v = _mm_max_pd(vAmbient, v);  // v < ambient ? ambient : v
+    _mm_storeu_pd(l + k, v);
+  }
+#endif
+  for (; k < n; ++k) {
+    const double c = (sinT * sinPhi[k]) * cs + cosTA + (sinT * cosPhi[k]) * bs;
+    double v = c + ambient;
+    v = v > 1 ? 1 : v;
+    v = v * direct;
+    l[k] = v < ambient ? ambient : v;
+  }
   uint8_t* out = row.frameRow + xFirst * 3;
-  const size_t n = t.sinPhi.size();
-  for (size_t k = 0; k < n; ++k, out += 3) {
-    const double c = (sinT * t.sinPhi[k]) * cs + cosTA + (sinT * t.cosPhi[k]) * bs;
-    double l = c + ambient;
-    if (l > 1) l = 1;
-    l = l * light;
-    if (l < ambient) l = ambient;
-    const uint8_t* rgb = mapIsTrueColour ? row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k])
-                                         : earthPalette[row.mapRow[t.mapColumn[k]]];
-    out[0] = toByte(l * rgb[2]);
-    out[1] = toByte(l * rgb[1]);
-    out[2] = toByte(l * rgb[0]);
+  const uint32_t* column = t.mapColumn.data();
+  if (mapIsTrueColour) {
+    for (size_t k = 0; k < n; ++k, out += 3) {
+      const uint8_t* rgb = row.mapRow + 3 * static_cast<size_t>(column[k]);
+      out[0] = toByte(l[k] * rgb[2]);
+      out[1] = toByte(l[k] * rgb[1]);
+      out[2] = toByte(l[k] * rgb[0]);
+    }
+  } else {
+    for (size_t k = 0; k < n; ++k, out += 3) {
+      const uint8_t* rgb = earthPalette[row.mapRow[column[k]]];
+      out[0] = toByte(l[k] * rgb[2]);
+      out[1] = toByte(l[k] * rgb[1]);
+      out[2] = toByte(l[k] * rgb[0]);
+    }
   }
 }
 
@@ -160,6 +207,7 @@ void drawGlobe() {
   std::atomic<size_t> nextGroup{0};
   auto work = [&] {
     ColumnTable table;
+    std::vector<double> light;
     for (size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
       const auto [a, b] = groups[groups.size() - 1 - g];
       const int64_t w = rows[a].w;
@@ -168,11 +216,12 @@ void drawGlobe() {
       if (xFirst <= xLast) table.build(w, xFirst, xLast);
       for (size_t k = a; k < b; ++k) {
         if (quitRequested) return;
-        if (xFirst <= xLast) paintRow(rows[k], table, xFirst);
+        if (xFirst <= xLast) paintRow(rows[k], table, xFirst, light);
       }
     }
   };
-  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+  const unsigned cores =
+      globeThreads ? globeThreads : std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
   std::vector<std::thread> helpers;
   for (unsigned k = 1; k < cores && rows.size() > 64; ++k) helpers.emplace_back(work);
   work();

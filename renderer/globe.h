@@ -18,6 +18,9 @@ void computeSunGeometryAt(const DATETIME& now);
 /// The same for the computer's clock.
 void computeSunGeometry();
 
+/// Threads that paint the globe; 0 means one per core.
+extern unsigned globeThreads;
+
 /// Paints the globe into frameBuffer, clipped to the frame. Stops painting
 /// rows once quitRequested is set.
 void drawGlobe();

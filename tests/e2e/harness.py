@@ -10,6 +10,12 @@ import time
 import unittest
 
 BIN = os.environ.get("HELIORAMA_BIN", os.path.join(os.path.dirname(__file__), "../../build"))
+MAP = os.path.join(os.path.dirname(__file__), "../../data/mundo.pcx")
+
+
+def city_list(cities):
+    """users.nfo bytes for (x, y) pairs."""
+    return b"".join(struct.pack("<hh", *c) for c in cities) + struct.pack("<h", 30000)
 
 
 def settings_file(**fields):
@@ -106,6 +112,8 @@ class ProgramTest(unittest.TestCase):
         self.env = {"XDG_RUNTIME_DIR": self.runtime, "HELIORAMA_DESKTOP": "log:" + self.desktop_log,
                     "HELIORAMA_SCREEN": "160x100", "TERM": "xterm"}
         self.terminals = []
+        shutil.copy(MAP, os.path.join(self.dir, "mundo.pcx"))
+        self.write("users.nfo", city_list([(1071, 792), (1847, 303)]))
 
     def tearDown(self):
         for t in self.terminals:
@@ -132,7 +140,10 @@ class ProgramTest(unittest.TestCase):
             return f.read().splitlines()
 
     def files(self, sub=""):
-        return sorted(n for n in os.listdir(os.path.join(self.dir, sub)) if not n.startswith("."))
+        """The files a run leaves, besides its inputs."""
+        inputs = {"mundo.pcx", "users.nfo"}
+        return sorted(n for n in os.listdir(os.path.join(self.dir, sub))
+                      if not n.startswith(".") and n not in inputs)
 
     def assertTerminalRestored(self, t):
         modes = t.terminal_modes()

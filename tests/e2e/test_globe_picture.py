@@ -3,15 +3,13 @@ formulas, at a fixed clock (libfaketime)."""
 import os
 import shutil
 import signal
-import struct
 import unittest
 
 from PIL import Image
 
-from harness import ProgramTest, settings_file
+from harness import MAP, ProgramTest, city_list, settings_file
 import reference
 
-MAP = os.path.join(os.path.dirname(__file__), "../../data/mundo.pcx")
 FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 DEFAULTS = dict(gmtOffset=0, modeFlags=2, paintStars=0, cityDiameter=0, angleDegrees=0,
                 refreshMinutes=30, ambientLight=26, starDensity=600, globeMargin=25,
@@ -29,8 +27,7 @@ class GlobePictureTest(ProgramTest):
         fields = dict(DEFAULTS, **settings)
         self.write("GLOBE.CFG", settings_file(**fields))
         shutil.copy(map_path, os.path.join(self.dir, "mundo.pcx"))
-        self.write("users.nfo", b"".join(struct.pack("<hh", *c) for c in CITIES) +
-                   struct.pack("<h", 30000))
+        self.write("users.nfo", city_list(CITIES))
         month, day, hour, minute = when
         self.env.update(HELIORAMA_SCREEN="%dx%d" % size, TZ="UTC", LD_PRELOAD=FAKETIME,
                         FAKETIME="@2026-%02d-%02d %02d:%02d:00" % (month, day, hour, minute),

@@ -1,0 +1,142 @@
+// Speed of the picture: the globe kernel per globe pixel on one thread, a
+// whole image (fill, stars, globe, 300 markers, file write) at 1920 x 1080
+// and 3840 x 2160, and the decoding of the shipped map.
+//
+// Run from the repository root: build/bench/globe_bench
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "renderer/backdrop.h"
+#include "renderer/bitmap.h"
+#include "renderer/earthmap.h"
+#include "renderer/globe.h"
+#include "renderer/state.h"
+#include "shared/bytes.h"
+
+namespace {
+
+const char* mapPath() {
+  const char* p = getenv("HELIORAMA_MAP");
+  return p ? p : "data/mundo.pcx";
+}
+
+void loadMap() {
+  if (earthMap) return;
+  int fd = open(mapPath(), O_RDONLY);
+  if (fd < 0 || !decodeEarthMap(fd)) {
+    fprintf(stderr, "cannot read %s (run from the repository root)\n", mapPath());
+    exit(1);
+  }
+  close(fd);
+}
+
+std::vector<uint8_t> frame;
+
+void setUp(int width, int height) {
+  loadMap();
+  screenWidth = width;
+  screenHeight = height;
+  frame.assign(static_cast<size_t>(width) * height * 3 + 1, 0);
+  frameBuffer = frame.data();
+  settings = Settings();
+  settings.globeMargin = 25;  // diameter = height - 50
+  settings.ambientLight = 26;
+  settings.lightIntensity = 99;
+  settings.paintStars = 1;
+  settings.starDensity = 600;
+  settings.starIntensity = 255;
+  settings.cityDiameter = 1;
+  ambientFactor = 0.26;
+  lightFactor = 1.0;
+  computeSunGeometryAt(DATETIME{15, 30, 0, 0, 16, 12, 2026});
+}
+
+double globePixels() {
+  double n = 0;
+  const double r = globeRadius;
+  for (int64_t i = 0; i < globeDiameter; ++i) {
+    int64_t w = static_cast<int64_t>(r * std::sin(std::acos((r - i) / r)));
+    if (w > 0) n += 2 * w + 1;
+  }
+  return n;
+}
+
+double processCpuSeconds() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_GlobeKernelOneThread(benchmark::State& state) {
+  setUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  globeThreads = 1;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) drawGlobe();
+  std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+  globeThreads = 0;
+  state.counters["ns_per_globe_pixel"] = spent.count() / (globePixels() * state.iterations());
+}
+
+void BM_WholeImage(benchmark::State& state) {
+  setUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  char dir[] = "/tmp/heliorama-bench-XXXXXX";
+  mkdtemp(dir);
+  std::string list = std::string(dir) + "/users.nfo";
+  {
+    std::vector<uint8_t> bytes(300 * 4 + 2);
+    for (int k = 0; k < 300; ++k) {
+      put_u16le(&bytes[4 * k], 261 + k * 5);
+      put_u16le(&bytes[4 * k + 2], 286 + (k * 37) % 590);
+    }
+    put_u16le(&bytes[1200], 30000);
+    FILE* f = fopen(list.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  char* old = getcwd(nullptr, 0);
+  if (chdir(dir) != 0) state.SkipWithError("no temporary directory");
+  imagePath = std::string(dir) + "/ZGLOB000.BMP";
+  double cpu0 = processCpuSeconds();
+  for (auto _ : state) {
+    fillBackground();
+    drawStars();
+    computeSunGeometry();
+    drawGlobe();
+    drawCityMarkers();
+    writeImageFile(screenWidth, screenHeight);
+  }
+  double cpu = processCpuSeconds() - cpu0;
+  state.counters["cpu_ms_per_image"] = cpu * 1000 / state.iterations();
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_MiB"] = u.ru_maxrss / 1024.0;
+  unlink(imagePath.c_str());
+  unlink(list.c_str());
+  if (chdir(old) != 0) state.SkipWithError("cannot go back");
+  free(old);
+  rmdir(dir);
+}
+
+void BM_DecodeMap(benchmark::State& state) {
+  for (auto _ : state) {
+    int fd = open(mapPath(), O_RDONLY);
+    if (fd < 0 || !decodeEarthMap(fd)) state.SkipWithError("cannot read the map");
+    close(fd);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GlobeKernelOneThread)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeImage)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
