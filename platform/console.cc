@@ -28,6 +28,11 @@ int VioSetCurPos(int row, int col, int) {
   return 0;
 }
 
+int VioGetCurPos(int* row, int* col, int) {
+  consoleBackend().cursor(row, col);
+  return 0;
+}
+
 int VioSetCurType(const VIOCURSORINFO* info, int) {
   consoleBackend().setCursorVisible(info->attr != -1);
   return 0;

@@ -35,6 +35,8 @@ struct KBDINFO {
 int VioWrtCharStr(const char* text, int len, int row, int col, int hvio);
 /// Places the cursor for the formatted output and line input that follow.
 int VioSetCurPos(int row, int col, int hvio);
+/// Where the cursor stands now.
+int VioGetCurPos(int* row, int* col, int hvio);
 /// Shows or hides the cursor (attr -1 hides).
 int VioSetCurType(const VIOCURSORINFO* info, int hvio);
 /// Scrolls the rectangle down; only a scroll by its whole height (a clear)
@@ -58,6 +60,7 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   virtual void writeAt(const char* text, int len, int row, int col) = 0;
   virtual void setCursor(int row, int col) = 0;
+  virtual void cursor(int* row, int* col) = 0;
   virtual void setCursorVisible(bool visible) = 0;
   virtual void clearRect(int top, int left, int bottom, int right) = 0;
   virtual void print(const char* text, size_t len) = 0;

@@ -20,6 +20,12 @@ void MemoryConsole::setCursor(int row, int col) {
   col_ = col;
 }
 
+void MemoryConsole::cursor(int* row, int* col) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  *row = row_;
+  *col = col_;
+}
+
 void MemoryConsole::setCursorVisible(bool visible) {
   std::lock_guard<std::mutex> lock(mutex_);
   visible_ = visible;

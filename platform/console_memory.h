@@ -16,6 +16,7 @@ class MemoryConsole : public ConsoleBackend {
 
   void writeAt(const char* text, int len, int row, int col) override;
   void setCursor(int row, int col) override;
+  void cursor(int* row, int* col) override;
   void setCursorVisible(bool visible) override;
   void clearRect(int top, int left, int bottom, int right) override;
   void print(const char* text, size_t len) override;

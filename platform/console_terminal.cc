@@ -89,6 +89,12 @@ class TerminalConsole : public ConsoleBackend {
     moveTo(row, col);
   }
 
+  void cursor(int* row, int* col) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *row = row_;
+    *col = col_;
+  }
+
   void setCursorVisible(bool visible) override {
     if (!ansi_) return;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,8 +1,10 @@
 #include "renderer/driver.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -13,6 +15,7 @@
 #include "renderer/bitmap.h"
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
+#include "renderer/panel.h"
 #include "renderer/screen.h"
 #include "renderer/state.h"
 
@@ -58,6 +61,31 @@ void terminationHandler(int) {
 
 namespace {
 
+// Read without the mutex: the panel may be showing a prompt at the stop.
+bool keepsLastImage() {
+  return std::atomic_ref<uint8_t>(settings.modeFlags).load() & saveOnExit;
+}
+
+void* panelEntry(void*) {
+  // Signals belong to the main thread.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  controlPanelThread();
+  return nullptr;
+}
+
+bool startPanel() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  bool ok = pthread_create(&thread, &attr, panelEntry, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+  return ok;
+}
+
 void installTerminationHandler() {
   struct sigaction action = {};
   action.sa_handler = terminationHandler;
@@ -84,7 +112,7 @@ void runImageCycle() {
 
     DosWaitEventSem(refreshEvent, SEM_INDEFINITE_WAIT);
     DosResetEventSem(refreshEvent, nullptr);
-    if (quitRequested && (settings.modeFlags & saveOnExit))
+    if (quitRequested && keepsLastImage())
       rename(imagePath.c_str(), keptImagePath.c_str());
     else
       unlink(imagePath.c_str());
@@ -126,12 +154,13 @@ int globeMain() {
   desktopObject = WinQueryObject("<WP_DESKTOP>");
   frameBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(screenWidth) * screenHeight * 3 + 1];
   if (!frameBuffer) fatalError("Not enough memory for the image");
+  if (!startPanel()) fatalError("Cannot start the control panel");
   DosSleep(1000);
 
   runImageCycle();
 
   clearScreen();
-  std::string setup = (settings.modeFlags & saveOnExit) ? "BACKGROUND=" + keptImagePath
+  std::string setup = keepsLastImage() ? "BACKGROUND=" + keptImagePath
                                                         : std::string("BACKGROUND=none");
   WinSetObjectData(desktopObject, setup.c_str());
   delete[] frameBuffer;

@@ -1,0 +1,251 @@
+#include "renderer/panel.h"
+
+#include <atomic>
+#include <cctype>
+
+#include "platform/console.h"
+#include "platform/system.h"
+#include "platform/timer.h"
+#include "renderer/numentry.h"
+#include "renderer/screen.h"
+#include "renderer/settings.h"
+#include "renderer/state.h"
+
+uint32_t millisecondsPerMinute = 60000;
+
+namespace {
+
+HTIMER refreshTimer = 0;
+HEV timerEvent = 0;  // the panel's handle of refreshEvent
+
+const VIOCURSORINFO kHiddenCursor = {-88, -100, 1, -1};
+const VIOCURSORINFO kVisibleCursor = {-88, -100, 1, 0};
+
+void text(const char* s, int row, int col) {
+  int len = 0;
+  while (s[len]) ++len;
+  VioWrtCharStr(s, len, row, col, 0);
+}
+
+int32_t globeDiameterShown() { return screenHeight - 2 * settings.globeMargin; }
+
+void startTimer() {
+  DosStartTimer(static_cast<uint32_t>(settings.refreshMinutes) * millisecondsPerMinute,
+                timerEvent, &refreshTimer);
+}
+
+// Flips one bit of modeFlags; the main thread reads saveOnExit without the
+// mutex at the stop, hence the atomic access.
+void flipMode(uint8_t bit) { std::atomic_ref<uint8_t>(settings.modeFlags).fetch_xor(bit); }
+
+// One value of a prompt screen: the texts, then readNumber at the field
+// column on the row where the prompt stands, then the range check.
+bool askValue(int fieldCol, int32_t low, int32_t high, const char* rejection, int32_t* value) {
+  int row, col;
+  VioGetCurPos(&row, &col, 0);
+  int32_t v = readNumber(fieldCol, row);
+  if (v >= low && v <= high) {
+    *value = v;
+    return true;
+  }
+  DosBeep(1000, 100);
+  conPrintf("%s", rejection);
+  pressAnyKey();
+  return false;
+}
+
+void startPrompt() {
+  clearScreen();
+  VioSetCurPos(0, 0, 0);
+}
+
+// A prompt for one setting of type T: "old" text with the current value,
+// "New value? (low,high):", the field at fieldCol.
+template <typename T>
+void promptFor(T& setting, const char* oldText, const char* newText, int fieldCol, int32_t low,
+               int32_t high, const char* rejection = "Value out of range") {
+  conPrintf(oldText, static_cast<int>(setting));
+  conPrintf("%s", newText);
+  int32_t v;
+  if (askValue(fieldCol, low, high, rejection, &v)) setting = static_cast<T>(v);
+}
+
+}  // namespace
+
+void drawMainScreen() {
+  const Settings& s = settings;
+  const bool sunFixed = s.modeFlags & staticSun;
+  clearScreen();
+  VioSetCurType(&kHiddenCursor, 0);
+  text("Heliorama", 0, 35);
+  text("Version 1.2", 1, 34);
+  text(creatingImage ? "Status: creating image. Please wait." : "          Status: sleeping          ",
+       11, 22);
+  text("1: Change solar GMT", 13, 2);
+  text(sunFixed ? "2: Change sun angle" : "2: Change earth angle", 13, 40);
+  text("3: Change sun-following mode", 14, 2);
+  text("4: Change cities diameter", 14, 40);
+  text("5: Put/quit stars", 15, 2);
+  text("6: Change refresh interval", 15, 40);
+  text("7: Change startup delay", 16, 2);
+  text("8: Change globe diameter", 16, 40);
+  text("9: Change ambient light", 17, 2);
+  text("0: Change Idle mode", 17, 40);
+  text("S: Change stars density", 18, 2);
+  text("F: Change exit mode", 18, 40);
+  text("C: Change stars intensity", 19, 2);
+  text("L: Change light intensity", 19, 40);
+  text("B: Change background color", 20, 2);
+  text("I: Change city coordinates", 20, 40);
+  text("R: Refresh background", 22, 2);
+  text("Q: Quit Heliorama", 22, 40);
+  text("The Earth, lit by the Sun, on your desktop", 24, 20);
+
+  VioSetCurPos(3, 4, 0);
+  conPrintf("GMT: %i", s.gmtOffset);
+  VioSetCurPos(3, 26, 0);
+  conPrintf(sunFixed ? "Sun angle: %i" : "Earth angle: %i", s.angleDegrees);
+  VioSetCurPos(3, 57, 0);
+  conPrintf("Cities diameter: %i", s.cityDiameter);
+  VioSetCurPos(4, 4, 0);
+  conPrintf("Globe diameter: %i", globeDiameterShown());
+  VioSetCurPos(4, 26, 0);
+  conPrintf("Startup delay: %i", s.startupDelay);
+  VioSetCurPos(4, 50, 0);
+  conPrintf("Refresh every: ");
+  if (s.refreshMinutes <= 9) conPrintf(" ");
+  conPrintf("%i minutes", s.refreshMinutes);
+  VioSetCurPos(5, 4, 0);
+  conPrintf("Static sun: %s", sunFixed ? "yes" : "no");
+  VioSetCurPos(5, 26, 0);
+  conPrintf("Paint stars: %s", s.paintStars == 0 ? "no" : "yes");
+  VioSetCurPos(5, 58, 0);
+  conPrintf("Ambient light: ");
+  if (s.ambientLight <= 9) conPrintf(" ");
+  conPrintf("%i", s.ambientLight);
+  VioSetCurPos(6, 4, 0);
+  conPrintf("Idle mode: %s", (s.modeFlags & idleMode) ? "yes" : "no");
+  VioSetCurPos(6, 26, 0);
+  conPrintf("Stars density: %i", s.starDensity);
+  VioSetCurPos(6, 48, 0);
+  conPrintf("Exit mode: %s", (s.modeFlags & saveOnExit) ? " save background" : "clear background");
+  VioSetCurPos(7, 4, 0);
+  conPrintf("Light intensity: %i", s.lightIntensity);
+  VioSetCurPos(7, 26, 0);
+  conPrintf("Stars intensity: %i", s.starIntensity);
+  VioSetCurPos(6, 26, 0);
+}
+
+void handleKey(uint8_t key, HEV event) {
+  Settings& s = settings;
+  switch (std::toupper(key)) {
+    case 'Q':
+      quitRequested = 1;
+      DosPostEventSem(event);
+      break;
+    case 'R':
+      DosPostEventSem(event);
+      break;
+    case '1':
+      startPrompt();
+      promptFor(s.gmtOffset, "Old GMT value: %i\n", "New value? (-12,12):", 21, -12, 12);
+      break;
+    case '2':
+      startPrompt();
+      promptFor(s.angleDegrees, "Old angle value: %i\n", "New value? (0,359):", 20, 0, 359,
+                "Angle out of range");
+      break;
+    case '3':
+      flipMode(staticSun);
+      break;
+    case '4':
+      startPrompt();
+      promptFor(s.cityDiameter, "Old diameter value: %i\n", "New value? (0,9):", 18, 0, 9);
+      break;
+    case '5':
+      s.paintStars = static_cast<uint8_t>(1 - s.paintStars);
+      break;
+    case '6':
+      startPrompt();
+      conPrintf("Old refresh interval: %i minutes\n", s.refreshMinutes);
+      conPrintf("New value? (1,60):");
+      if (askValue(19, 1, 60, "Value out of range", &s.refreshMinutes)) {
+        DosStopTimer(refreshTimer);
+        startTimer();
+      }
+      break;
+    case '7':
+      startPrompt();
+      promptFor(s.startupDelay, "Old value: %i\n", "New value? (1,239):", 20, 1, 239,
+                "\nValue out of range");
+      break;
+    case '8': {
+      startPrompt();
+      conPrintf("Old value: %i\n", globeDiameterShown());
+      conPrintf("New value? (25,%i):", screenHeight - 2);
+      int32_t diameter;
+      if (askValue(21, 25, screenHeight - 2, "\nValue out of range", &diameter))
+        s.globeMargin = (screenHeight - diameter) / 2;
+      break;
+    }
+    case '9':
+      startPrompt();
+      promptFor(s.ambientLight, "Old value: %i\n", "New value? (0,99):", 19, 0, 99);
+      break;
+    case '0':
+      flipMode(idleMode);
+      applyPriorityRule();
+      break;
+    case 'S':
+      startPrompt();
+      promptFor(s.starDensity, "Old density value: %i\n", "New value? (1,10000):", 22, 1, 10000);
+      break;
+    case 'F':
+      flipMode(saveOnExit);
+      break;
+    case 'C':
+      startPrompt();
+      promptFor(s.starIntensity, "Old intensity value: %i\n", "New value? (0,255):", 20, 0, 255);
+      break;
+    case 'L':
+      startPrompt();
+      promptFor(s.lightIntensity, "Old intensity value: %i\n", "New value? (1,99):", 19, 1, 99);
+      break;
+    case 'B':
+      startPrompt();
+      promptFor(s.backgroundRed, "Old RED value: %i\n", "New value? (0,255):", 20, 0, 255);
+      promptFor(s.backgroundGreen, "\nOld GREEN value: %i\n", "New value? (0,255):", 20, 0, 255);
+      promptFor(s.backgroundBlue, "\nOld BLUE value: %i\n", "New value? (0,255):", 20, 0, 255);
+      break;
+    case 'I':
+      startPrompt();
+      conPrintf("Use coordinates 0,0 to disable this option\n");
+      promptFor(s.homeCityX, "Old x coordinate: %i\n", "New value? (0,2047):", 21, 0, 2047);
+      promptFor(s.homeCityY, "\nOld y coordinate: %i\n", "New value? (0,1023):", 21, 0, 1023);
+      break;
+    default:
+      break;  // no command: the redraw and the settings file only
+  }
+}
+
+void controlPanelThread() {
+  HEV event = 0;
+  HMTX mutex = 0;
+  DosOpenEventSem(kRefreshEventName, &event);
+  DosOpenMutexSem(kSettingsMutexName, &mutex);
+  timerEvent = event;
+  if (settings.refreshMinutes == 0) settings.refreshMinutes = 10;
+  startTimer();
+  while (!quitRequested) {
+    drawMainScreen();
+    KBDKEYINFO key;
+    KbdCharIn(&key, 0, 0);
+    VioSetCurType(&kVisibleCursor, 0);
+    DosRequestMutexSem(mutex, SEM_INDEFINITE_WAIT);
+    handleKey(key.chChar, event);
+    saveSettings();
+    DosReleaseMutexSem(mutex);
+  }
+  DosCloseEventSem(event);
+  DosCloseMutexSem(mutex);
+}

@@ -1,0 +1,20 @@
+// The control panel: the settings on screen, one-key commands, and the
+// repeating timer that makes the next image due.
+#pragma once
+#include <cstdint>
+
+#include "platform/sem.h"
+
+/// Milliseconds in one minute of refreshMinutes (shortened by tests).
+extern uint32_t millisecondsPerMinute;
+
+/// The panel thread's entry: runs until the quit key (or until quitRequested
+/// is found set when it starts).
+void controlPanelThread();
+
+/// Draws the main screen from the settings as they stand.
+void drawMainScreen();
+
+/// Carries out the command of one key (under settingsMutex); refreshEvent
+/// is the panel's handle of the event.
+void handleKey(uint8_t key, HEV refreshEvent);
