@@ -23,7 +23,8 @@ struct Timer {
 };
 
 std::mutex tableMutex;
-std::map<HTIMER, std::unique_ptr<Timer>> timers;
+// Never destroyed: a timer still running at exit ends with the process.
+auto& timers = *new std::map<HTIMER, std::unique_ptr<Timer>>;
 HTIMER lastHandle = 0;
 
 void run(Timer* t, std::chrono::milliseconds interval, HEV hev) {

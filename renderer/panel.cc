@@ -246,6 +246,8 @@ void controlPanelThread() {
     saveSettings();
     DosReleaseMutexSem(mutex);
   }
+  // The program is stopping: no more posts.
+  DosStopTimer(refreshTimer);
   DosCloseEventSem(event);
   DosCloseMutexSem(mutex);
 }

@@ -58,7 +58,7 @@ class Terminal:
         return (rows[r] if r < len(rows) else "").ljust(80)
 
     def keys(self, *keys):
-        self.tmux("send-keys", *keys)
+        self.tmux("send-keys", "--", *keys)
 
     def wait_for(self, text, timeout=20):
         deadline = time.time() + timeout
@@ -138,6 +138,15 @@ class ProgramTest(unittest.TestCase):
             return []
         with open(self.desktop_log) as f:
             return f.read().splitlines()
+
+    def wait_published(self, count, timeout=20):
+        """Waits until the desktop has been given `count` images."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if len(self.desktop_lines()) >= count:
+                return
+            time.sleep(0.05)
+        self.fail("the desktop got %d requests, not %d" % (len(self.desktop_lines()), count))
 
     def files(self, sub=""):
         """The files a run leaves, besides its inputs."""

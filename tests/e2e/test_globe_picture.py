@@ -34,7 +34,7 @@ class GlobePictureTest(ProgramTest):
                         FAKETIME_DONT_FAKE_MONOTONIC="1", ASAN_OPTIONS="verify_asan_link_order=0")
         t = self.terminal()
         t.start("globe")
-        t.wait_for("Status: sleeping")
+        self.wait_published(1)
         got = self.read("ZGLOB000.BMP")
         os.kill(t.pid("globe"), signal.SIGTERM)
         self.assertEqual(t.exit_status(), 0)

@@ -23,6 +23,7 @@ class GlobeSpineTest(ProgramTest):
         t.keys("x")
         t.wait_for("Waiting startup delay. Please, wait.")
         self.assertEqual(t.row(8)[22:58], "Waiting startup delay. Please, wait.")
+        self.wait_published(1)
         t.wait_for(SLEEPING)
         self.assertEqual(t.row(11)[22:58], "          Status: sleeping          ")
         self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOB000.BMP"])
@@ -41,7 +42,7 @@ class GlobeSpineTest(ProgramTest):
         self.write("GLOBE.CFG", settings_file(modeFlags=0x06))
         t = self.terminal()
         t.start("globe")
-        t.wait_for(SLEEPING)
+        self.wait_published(1)
         t.keys("C-c")
         self.assertEqual(t.exit_status(), 0)
         self.assertTerminalRestored(t)
@@ -52,7 +53,7 @@ class GlobeSpineTest(ProgramTest):
         # The next run removes the kept image at start-up.
         again = self.terminal()
         again.start("globe")
-        again.wait_for(SLEEPING)
+        self.wait_published(3)
         self.assertEqual(self.files("img"), ["ZGLOB000.BMP"])
         os.kill(again.pid("globe"), signal.SIGINT)
         self.assertEqual(again.exit_status(), 0)
@@ -61,7 +62,7 @@ class GlobeSpineTest(ProgramTest):
         self.write("GLOBE.CFG", settings_file())
         t = self.terminal()
         t.start("globe")
-        t.wait_for(SLEEPING)
+        self.wait_published(1)
         second = subprocess.run([os.path.join(BIN, "globe")], cwd=self.dir, env=dict(
             os.environ, **self.env), capture_output=True, text=True, timeout=10)
         self.assertEqual(second.returncode, 1)
@@ -86,7 +87,7 @@ class GlobeSpineTest(ProgramTest):
                                               backgroundRed=30, globeMargin=5))
         t = self.terminal()
         t.start("globe")
-        t.wait_for(SLEEPING)
+        self.wait_published(1)
         with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
             self.assertEqual(im.size, (101, 37))
             for corner in [(0, 0), (100, 0), (0, 36), (100, 36)]:

@@ -1,0 +1,66 @@
+"""The control panel in a real terminal: keys, prompts, the settings file."""
+import time
+import unittest
+
+from harness import ProgramTest, settings_file
+
+
+
+class GlobePanelTest(ProgramTest):
+
+    def start(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        self.wait_published(1)
+        t.wait_for("Q: Quit Heliorama")
+        return t
+
+    def wait_cfg_byte(self, offset, value):
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if self.read("GLOBE.CFG")[offset] == value:
+                return
+            time.sleep(0.05)
+        self.fail("GLOBE.CFG byte %d never became %d" % (offset, value))
+
+    def test_change_a_value_refresh_and_quit(self):
+        t = self.start()
+        t.keys("1")
+        t.wait_for("New value? (-12,12):")
+        t.keys("-5", "Enter")
+        t.wait_for("GMT: -5")
+        self.wait_cfg_byte(1, 0xFB)
+        self.assertEqual(self.read("GLOBE.CFG")[1:5], bytes([0xFB, 0xFF, 0xFF, 0xFF]))
+
+        t.keys("r")
+        self.wait_published(2)
+        self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOB001.BMP"])
+
+        t.keys("Q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertTerminalRestored(t)
+        self.assertEqual(self.files(), ["GLOBE.CFG"])
+        self.assertEqual(self.desktop_lines(), ["BACKGROUND=%s/ZGLOB000.BMP" % self.dir,
+                                                "BACKGROUND=%s/ZGLOB001.BMP" % self.dir,
+                                                "BACKGROUND=none"])
+
+    def test_special_keys_are_swallowed_whole_and_flips_show(self):
+        t = self.start()
+        for key in ["Home", "Up", "F1", "End"]:
+            t.keys(key)
+        t.keys("3")
+        t.wait_for("Sun angle: 0")
+        self.assertNotIn("New value?", t.screen())  # Home (ESC [ 1 ~) is not the key 1
+        self.assertEqual(t.row(13)[40:59], "2: Change sun angle")
+        t.keys("f")
+        t.wait_for("Exit mode:  save background")
+        self.wait_cfg_byte(5, 0x07)
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOBE.BMP"])
+        self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=%s/ZGLOBE.BMP" % self.dir)
+
+
+if __name__ == "__main__":
+    unittest.main()
