@@ -1,5 +1,6 @@
 #include "renderer/settings.h"
 
+#include <chrono>
 #include <thread>
 
 #include "platform/files.h"
@@ -36,7 +37,11 @@ TEST_F(SettingsTest, MissingFileShowsNoticeWritesDefaultsBeforeTheKey) {
   std::thread loader(loadSettings);
   ASSERT_TRUE(console.waitForText(8, 14, "GLOBE.CFG old, not found or incorrect. Creating one."));
   EXPECT_EQ(console.row(9).substr(27, 26), "Press any key to continue.");
-  EXPECT_EQ(readBytes("GLOBE.CFG"), kDefaultsFile);  // already there at the notice
+  // Written while the notice still waits for its key.
+  for (int i = 0; i < 500 && readBytes("GLOBE.CFG").size() < kSettingsFileSize; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(readBytes("GLOBE.CFG"), kDefaultsFile);
+  EXPECT_EQ(console.pendingKeys(), 0u);
   console.pushKey(' ');
   loader.join();
   EXPECT_EQ(console.screen(), std::string(25, '\n'));  // cleared after the key

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs the whole suite: once as
 # built for users (warnings as errors), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and the unit tests under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
@@ -24,3 +24,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined
 (cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure)
+
+echo "== ThreadSanitizer (the unit tests, which drive the threads)"
+build "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread
+(cd "$top/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest -L unit --output-on-failure)

@@ -1,0 +1,83 @@
+#include "installer/makdsk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+char buffer[256];
+int32_t currentItem = 0;
+_fReadByEnter setupFile;
+std::string curdir;
+
+const char kSeparator[] =
+    "\n-------------------------------MAKDSK.EXE------------------------------\n";
+
+namespace {
+
+const char kScript[] = "MAK.DSK";
+
+}  // namespace
+
+void upperCase(char* s) {
+  for (; *s; ++s)
+    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+}
+
+void displayItemError() {
+  printf("MAKDSK does not know what to do with:\n\n%s", buffer);
+  setupFile.close();
+  setupFile.open(kScript);
+  for (int32_t headers = 0; headers < currentItem && !setupFile.eof();) {
+    setupFile.readLine(buffer, 255);
+    if (buffer[0] == '-') ++headers;
+  }
+  printf("\n\n%s", buffer);
+  while (!setupFile.eof()) {
+    setupFile.readLine(buffer, 255);
+    if (buffer[0] == '-') break;
+    printf("\n%s", buffer);
+  }
+  printf("\n\n MAKDSK is exiting to prevent any further errors");
+  fflush(stdout);
+  exit(1);
+}
+
+int makdskMain() {
+  printf("MakDsk v1.1\nCreates the Heliorama desktop objects from MAK.DSK");
+  char* cwd = getcwd(nullptr, 0);
+  curdir = cwd ? cwd : "";
+  free(cwd);
+  if (curdir.size() > 1 && curdir.back() == '/') curdir.pop_back();
+
+  struct stat st;
+  if (stat(kScript, &st) == 0 && S_ISREG(st.st_mode)) setupFile.open(kScript);
+  if (stat(kScript, &st) != 0 || !S_ISREG(st.st_mode) || setupFile.eof()) {
+    printf("\n\nThe file MAK.DSK is missing or is in use by another\n"
+           "process.  Please correct error and try again.\n\n");
+    return 1;
+  }
+
+  while (!setupFile.eof()) {
+    setupFile.readLine(buffer, 255);
+    if (buffer[0] == '-') break;
+    printf("\n%s", buffer);
+  }
+  printf("%s", kSeparator);
+
+  while (!setupFile.eof()) {
+    if (buffer[0] == '-') {
+      ++currentItem;
+      upperCase(buffer);
+      if (strcmp(buffer, "-FOLDER") == 0) createItem(1);
+      else if (strcmp(buffer, "-PROGRAM") == 0) createItem(0);
+      else displayItemError();
+    } else {
+      setupFile.readLine(buffer, 255);
+    }
+  }
+  setupFile.close();
+  return 0;
+}
