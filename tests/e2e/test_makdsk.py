@@ -1,0 +1,168 @@
+"""MAKDSK on real scripts: whole standard output, exit status, and the
+folders and launchers it leaves in a private HOME."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import BIN
+
+HEADER = "MakDsk v1.1\nCreates the Heliorama desktop objects from MAK.DSK"
+BANNER = "\n" + "-" * 31 + "MAKDSK.EXE" + "-" * 30 + "\n"
+EXITING = "\n\n MAKDSK is exiting to prevent any further errors"
+FOLDER = "-FOLDER\nWP_DESKTOP\n%s\n%s\n"
+
+
+class MakdskTest(unittest.TestCase):
+
+    def setUp(self):
+        self.top = os.path.realpath(tempfile.mkdtemp(prefix="heliorama-makdsk-"))
+        self.home = os.path.join(self.top, "home")
+        self.run_dir = os.path.join(self.top, "run")
+        os.mkdir(self.home)
+        os.mkdir(self.run_dir)
+
+    def tearDown(self):
+        shutil.rmtree(self.top, ignore_errors=True)
+
+    def makdsk(self, script):
+        if script is not None:
+            with open(os.path.join(self.run_dir, "MAK.DSK"), "wb") as f:
+                f.write(script.encode("latin-1"))
+        env = {"HOME": self.home, "PATH": os.environ["PATH"]}
+        p = subprocess.run([os.path.join(BIN, "MAKDSK")], cwd=self.run_dir, env=env,
+                           capture_output=True, timeout=30)
+        return p.stdout.decode("latin-1"), p.returncode
+
+    def objects(self):
+        found = []
+        for root, dirs, files in os.walk(self.home):
+            for name in dirs + files:
+                path = os.path.relpath(os.path.join(root, name), self.home)
+                registry = ".local/share/heliorama"
+                if not path.startswith(registry) and not (registry + "/").startswith(path + "/"):
+                    found.append(path)
+        return sorted(found)
+
+    def read(self, relative):
+        with open(os.path.join(self.home, relative)) as f:
+            return f.read()
+
+    def test_scripts(self):
+        bad_header_item = "-FOLDER \nWP_DESKTOP\nF\nREPLACE\n"
+        cases = [
+            ("no introduction", FOLDER % ("F", "REPLACE"),
+             HEADER + BANNER + "\nFolder Created:\nF\n", 0, ["Desktop", "Desktop/F"]),
+            ("introduction only", "Hello\nWorld\n",
+             HEADER + "\nHello\nWorld\n" + BANNER, 0, []),
+            ("lower-case header and location", "-folder\nwp_desktop\nLow\nskip\n",
+             HEADER + BANNER + "\nFolder Created:\nLow\n", 0, ["Desktop", "Desktop/Low"]),
+            ("header with a blank", bad_header_item,
+             HEADER + BANNER + "MAKDSK does not know what to do with:\n\n-FOLDER " +
+             "\n\n-FOLDER \nWP_DESKTOP\nF\nREPLACE\n" + EXITING, 1, []),
+            ("bad location", "-FOLDER\nWP DESKTOP\nF\nREPLACE\n",
+             HEADER + BANNER + BANNER +
+             "The destination CAN NOT have a <, nor a >, nor can it have a space in it\n\n" +
+             "MAKDSK does not know what to do with:\n\nWP DESKTOP" +
+             "\n\n-FOLDER\nWP DESKTOP\nF\nREPLACE\n" + EXITING, 1, []),
+            ("bad mode on the line of the display", "Intro\n" + FOLDER % ("F", "Maybe"),
+             HEADER + "\nIntro" + BANNER + BANNER + "Choices are replace and skip." +
+             "MAKDSK does not know what to do with:\n\nMAYBE" +
+             "\n\n-FOLDER\nWP_DESKTOP\nF\nMaybe\n" + EXITING, 1, []),
+            ("remarks after an empty line",
+             FOLDER % ("A", "SKIP") + "\nthis remark is skipped\n" + FOLDER % ("B", "SKIP"),
+             HEADER + BANNER + "\nFolder Created:\nA\n\nFolder Created:\nB\n", 0,
+             ["Desktop", "Desktop/A", "Desktop/B"]),
+            ("grave accent title", FOLDER % ("My`Folder", "REPLACE"),
+             HEADER + BANNER + "\nFolder Created:\nMy\nFolder\n", 0,
+             ["Desktop", "Desktop/My Folder"]),
+            ("a hyphen line of an earlier item misleads the display",
+             FOLDER % ("-odd", "SKIP") + "\n-BAD\n",
+             HEADER + BANNER + "\nFolder Created:\n-odd\n" +
+             "MAKDSK does not know what to do with:\n\n-BAD\n\n-odd\nSKIP\n" + EXITING, 1,
+             ["Desktop", "Desktop/-odd"]),
+            ("creation failure in REPLACE mode", "-FOLDER\nNOWHERE\nX\nREPLACE\n",
+             HEADER + BANNER + BANNER + "An error occured while creating the object:" +
+             "\nFolder Created:\nX\n", 0, []),
+            ("unsafe titles stay inside the location",
+             FOLDER % ("../../escape", "REPLACE") + FOLDER % ("..", "REPLACE"),
+             HEADER + BANNER + "\nFolder Created:\n../../escape\n\nFolder Created:\n..\n", 0,
+             ["Desktop", "Desktop/-..-escape", "Desktop/Untitled"]),
+        ]
+        for what, script, output, status, objects in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.home)
+                os.mkdir(self.home)
+                out, code = self.makdsk(script)
+                self.assertEqual(out, output)
+                self.assertEqual(code, status)
+                self.assertEqual(self.objects(), objects)
+
+    def test_missing_script(self):
+        out, code = self.makdsk(None)
+        self.assertEqual(out, HEADER + "\n\nThe file MAK.DSK is missing or is in use by another\n"
+                         "process.  Please correct error and try again.\n\n")
+        self.assertEqual(code, 1)
+        self.assertEqual(self.objects(), [])
+
+    def test_launchers_are_valid_and_quoted(self):
+        script = ("-FOLDER\nWP_DESKTOP\nTools\nREPLACE\nOBJECTID=<TOOLS>\n\n"
+                  "-PROGRAM\nTOOLS\nRun `it\nREPLACE\nEXENAME=~/my prog;\nPARAMETERS=a b \"c\" $HOME 100% %f\n"
+                  "STARTUPDIR=~\nPROGTYPE=WINDOWABLEVIO\nUNKNOWN=ignored\nOBJECTID=<RUNIT>\n")
+        out, code = self.makdsk(script)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.objects(), ["Desktop", "Desktop/Tools", "Desktop/Tools/Run  it.desktop"])
+        launcher = "Desktop/Tools/Run  it.desktop"
+        text = self.read(launcher)
+        self.assertIn('Exec="%s/my prog" "a b \\\\"c\\\\" \\\\$HOME 100%%%% %%%%f"\n' % self.run_dir, text)
+        self.assertIn("Path=%s\n" % self.run_dir, text)
+        self.assertIn("Terminal=true\n", text)
+        self.assertIn("Name=Run  it\n", text)
+        self.assertTrue(os.access(os.path.join(self.home, launcher), os.X_OK))
+        check = subprocess.run(["desktop-file-validate", os.path.join(self.home, launcher)],
+                               capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertEqual(check.stdout, "")
+
+    def test_skip_leaves_an_existing_object_and_replace_replaces_it(self):
+        item = "-PROGRAM\nWP_DESKTOP\n%s\n%s\nEXENAME=/bin/%s\nOBJECTID=<ONE>\n"
+        self.makdsk(item % ("First", "REPLACE", "true"))
+        out, code = self.makdsk(item % ("Second", "SKIP", "false"))
+        self.assertEqual(out, HEADER + BANNER + "\nProgram Item Created:\nSecond\n")
+        self.assertEqual(self.objects(), ["Desktop", "Desktop/First.desktop"])
+        out, code = self.makdsk(item % ("Third", "REPLACE", "false"))
+        self.assertEqual(code, 0)
+        self.assertEqual(self.objects(), ["Desktop", "Desktop/Third.desktop"])
+        self.assertIn("Exec=/bin/false\n", self.read("Desktop/Third.desktop"))
+
+    def test_error_in_item_beyond_127_is_found(self):
+        script = "".join(FOLDER % ("F%d" % k, "SKIP") for k in range(1, 130))
+        script += "-FOLDER\nWP_DESKTOP\nLast\nNEVER\n"
+        out, code = self.makdsk(script)
+        self.assertEqual(code, 1)
+        self.assertTrue(out.endswith("MAKDSK does not know what to do with:\n\nNEVER" +
+                                     "\n\n-FOLDER\nWP_DESKTOP\nLast\nNEVER\n" + EXITING), out[-300:])
+
+    def test_shipped_script_installs_heliorama(self):
+        shutil.copy(os.path.join(os.path.dirname(__file__), "../../installer/MAK.DSK"), self.run_dir)
+        out, code = self.makdsk(None)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.objects(), [
+            ".config", ".config/autostart", ".config/autostart/Heliorama globe.desktop",
+            ".local/share/applications",
+            ".local/share/applications/Heliorama globe.desktop", "Desktop", "Desktop/Heliorama",
+            "Desktop/Heliorama/City list.desktop", "Desktop/Heliorama/Globe.desktop"])
+        globe = self.read("Desktop/Heliorama/Globe.desktop")
+        self.assertIn("Exec=%s/globe\n" % self.run_dir, globe)
+        self.assertIn("Path=%s\n" % self.run_dir, globe)
+        for root, _, files in os.walk(self.home):
+            for name in files:
+                if name.endswith(".desktop"):
+                    check = subprocess.run(["desktop-file-validate", os.path.join(root, name)],
+                                           capture_output=True, text=True)
+                    self.assertEqual(check.returncode, 0, check.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
