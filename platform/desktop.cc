@@ -1,33 +1,246 @@
 #include "platform/desktop.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
 
 namespace {
-constexpr HOBJECT kLogDesktop = 1;
-std::string logPath;
+
+std::string backend;   // chosen by WinQueryObject
+std::string logPath;   // for log:FILE
+std::string lastError;
+
+bool hasWord(const char* list, const char* word) {
+  if (!list) return false;
+  std::stringstream in(list);
+  for (std::string item; std::getline(in, item, ':');) {
+    if (item.size() != strlen(word)) continue;
+    bool same = true;
+    for (size_t i = 0; i < item.size(); ++i)
+      same = same && std::toupper(static_cast<unsigned char>(item[i])) == word[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+// Runs a tool with an argument vector, its output discarded; at most 20 s.
+bool run(const Command& command, std::string* output = nullptr) {
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (output && pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (output) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  int failed = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (output) close(pipeFds[1]);
+  if (failed) {
+    if (output) close(pipeFds[0]);
+    lastError = command[0] + " could not be started (" + strerror(failed) + ")";
+    return false;
+  }
+  if (output) {
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      output->append(buf, n);
+    }
+    close(pipeFds[0]);
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      lastError = command[0] + " did not finish";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  lastError = command[0] + " failed (exit status " +
+              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + ")";
+  return false;
+}
+
+std::string fileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// GSettings values are GVariant text: a string in single quotes.
+std::string gvariantString(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+const char kKdePlainColour[] =
+    "for (const d of desktops()) { d.wallpaperPlugin = 'org.kde.color'; "
+    "d.currentConfigGroup = ['Wallpaper', 'org.kde.color', 'General']; "
+    "d.writeConfig('Color', '0,0,0'); }";
+
+bool setWithTools(const std::string& path) {
+  std::vector<std::string> properties;
+  if (backend == "xfce") {
+    std::string list;
+    if (!run({"xfconf-query", "-c", "xfce4-desktop", "-l"}, &list)) return false;
+    std::stringstream in(list);
+    for (std::string p; std::getline(in, p);) properties.push_back(p);
+  }
+  std::string schema = "org.gnome.desktop.background";
+  if (hasWord(getenv("XDG_CURRENT_DESKTOP"), "X-CINNAMON") ||
+      hasWord(getenv("XDG_CURRENT_DESKTOP"), "CINNAMON"))
+    schema = "org.cinnamon.desktop.background";
+  std::vector<Command> commands = desktopCommands(backend, path, properties, schema);
+  if (commands.empty()) {
+    if (lastError.empty()) lastError = backend + " cannot show this path";
+    return false;
+  }
+  for (const Command& c : commands)
+    if (!run(c)) return false;
+  return true;
+}
+
 }  // namespace
+
+std::string detectDesktop(const std::function<const char*(const char*)>& env, bool x11Reachable) {
+  const char* current = env("XDG_CURRENT_DESKTOP");
+  for (const char* gnomeLike : {"GNOME", "UNITY", "CINNAMON", "X-CINNAMON", "BUDGIE", "BUDGIE-DESKTOP"})
+    if (hasWord(current, gnomeLike)) return "gnome";
+  if (hasWord(current, "KDE")) return "kde";
+  if (hasWord(current, "XFCE")) return "xfce";
+  const char* sway = env("SWAYSOCK");
+  if ((sway && *sway) || hasWord(current, "SWAY")) return "sway";
+  if (x11Reachable) return "x11";
+  return "none";
+}
+
+std::vector<Command> desktopCommands(const std::string& name, const std::string& path,
+                                     const std::vector<std::string>& xfceProperties,
+                                     const std::string& gnomeSchema) {
+  std::vector<Command> c;
+  if (name == "gnome") {
+    if (path.empty()) return {{"gsettings", "set", gnomeSchema, "picture-options", "none"}};
+    const std::string uri = gvariantString(fileUri(path));
+    return {{"gsettings", "set", gnomeSchema, "picture-uri", uri},
+            {"gsettings", "set", gnomeSchema, "picture-uri-dark", uri},
+            {"gsettings", "set", gnomeSchema, "picture-options", "zoom"}};
+  }
+  if (name == "kde") {
+    if (path.empty())
+      return {{"qdbus", "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript",
+               kKdePlainColour}};
+    if (path.find('\'') != std::string::npos) return {};  // the tool refuses such paths
+    return {{"plasma-apply-wallpaperimage", path}};
+  }
+  if (name == "xfce") {
+    const std::string suffix = path.empty() ? "/image-style" : "/last-image";
+    for (const std::string& p : xfceProperties) {
+      if (p.size() < suffix.size() || p.compare(p.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      c.push_back({"xfconf-query", "-c", "xfce4-desktop", "-p", p, "-s", path.empty() ? "0" : path});
+    }
+    if (c.empty() && !path.empty())  // a fresh session lists nothing yet
+      c.push_back({"xfconf-query", "-c", "xfce4-desktop", "-p",
+                   "/backdrop/screen0/monitor0/workspace0/last-image", "-n", "-t", "string", "-s", path});
+    return c;
+  }
+  if (name == "sway") {
+    if (path.empty()) return {{"swaymsg", "output", "*", "bg", "#000000", "solid_color"}};
+    // swaymsg joins its arguments into one sway command: the path goes in
+    // double quotes, and characters that could end or extend it are refused.
+    if (path.find_first_of("\"\\;$\n,") != std::string::npos) return {};
+    return {{"swaymsg", "output", "*", "bg", "\"" + path + "\"", "fill"}};
+  }
+  return c;
+}
 
 HOBJECT WinQueryObject(const char* objectId) {
   if (strcmp(objectId, "<WP_DESKTOP>") != 0) return 0;
   const char* choice = getenv("HELIORAMA_DESKTOP");
-  if (choice && strncmp(choice, "log:", 4) == 0 && choice[4]) {
-    logPath = choice + 4;
-    return kLogDesktop;
+  std::string name = choice ? choice : "auto";
+  if (name.compare(0, 4, "log:") == 0 && name.size() > 4) {
+    logPath = name.substr(4);
+    name = "log";
+  } else if (name == "auto" || name.empty()) {
+    int w, h;
+    name = detectDesktop(getenv, x11ScreenSize(&w, &h));
   }
+  for (const char* known : {"log", "x11", "gnome", "kde", "xfce", "sway"}) {
+    if (name == known) {
+      backend = name;
+      return 1;
+    }
+  }
+  backend.clear();
   return 0;
 }
 
 bool WinSetObjectData(HOBJECT object, const char* setup) {
-  if (object != kLogDesktop) return false;
-  int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::string line = std::string(setup) + "\n";
-  bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  close(fd);
-  return ok;
+  lastError.clear();
+  if (object != 1 || backend.empty()) return false;
+  const char prefix[] = "BACKGROUND=";
+  if (strncmp(setup, prefix, sizeof prefix - 1) != 0) {
+    lastError = "unknown setup string";
+    return false;
+  }
+  std::string path = setup + sizeof prefix - 1;
+  if (path == "none") path.clear();
+  if (backend == "log") {
+    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::string line = std::string(setup) + "\n";
+    bool ok = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (fd >= 0) close(fd);
+    if (!ok) lastError = "cannot write " + logPath;
+    return ok;
+  }
+  if (backend == "x11") return x11SetBackground(path, &lastError);
+  return setWithTools(path);
 }
+
+std::string desktopError() { return lastError; }

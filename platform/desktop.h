@@ -1,13 +1,42 @@
-// The desktop object: where a wallpaper goes. The back-end is chosen by
-// HELIORAMA_DESKTOP: "log:FILE" appends each setup string as one line to
-// FILE; "none" (and, for now, anything else) means no desktop.
+// The desktop object: where a wallpaper goes.
+//
+// The back-end comes from HELIORAMA_DESKTOP: "x11" (a pixmap on the root
+// window), "gnome" (GSettings picture-uri and picture-uri-dark), "kde"
+// (plasma-apply-wallpaperimage), "xfce" (xfconf-query on every last-image
+// property), "sway" (swaymsg output * bg), "log:FILE" (each setup string
+// appended to FILE as a line), "none"; unset or "auto" detects it from the
+// session (XDG_CURRENT_DESKTOP, SWAYSOCK, DISPLAY).
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 using HOBJECT = uint32_t;
 
-/// The handle of the object with this id ("<WP_DESKTOP>"), 0 if there is none.
+/// The handle of the object with this id ("<WP_DESKTOP>"), 0 when no
+/// wallpaper back-end is available.
 HOBJECT WinQueryObject(const char* objectId);
 /// Applies a setup string ("BACKGROUND=path" or "BACKGROUND=none").
-/// Returns true when the desktop took it.
+/// Returns true when the desktop took it; see desktopError() otherwise.
 bool WinSetObjectData(HOBJECT object, const char* setup);
+/// One line telling why the last WinSetObjectData failed.
+std::string desktopError();
+
+/// The back-end that auto-detection picks, from the environment as `env`
+/// reads it ("gnome", "kde", "xfce", "sway", "x11" or "none"). x11Reachable
+/// tells whether the X display can be opened.
+std::string detectDesktop(const std::function<const char*(const char*)>& env, bool x11Reachable);
+
+using Command = std::vector<std::string>;
+/// The commands that show `path` (empty: remove the picture) on a desktop
+/// run by tools. For xfce, xfceProperties lists the channel's properties.
+std::vector<Command> desktopCommands(const std::string& backend, const std::string& path,
+                                     const std::vector<std::string>& xfceProperties = {},
+                                     const std::string& gnomeSchema = "org.gnome.desktop.background");
+
+/// Screen size of the X display, when one can be opened.
+bool x11ScreenSize(int* width, int* height);
+/// Shows the 24-bit bitmap at path on the root window (empty path: plain
+/// black). False with a reason in *error when it cannot.
+bool x11SetBackground(const std::string& path, std::string* error);

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/console.h"
+#include "platform/desktop.h"
 
 APIRET DosSetPriority(uint32_t, uint32_t priorityClass, int32_t, uint32_t) {
   DIR* tasks = opendir("/proc/self/task");
@@ -60,17 +63,54 @@ APIRET DosSleep(uint32_t milliseconds) {
   return NO_ERROR;
 }
 
-int32_t WinQuerySysValue(int32_t, int32_t index) {
-  int width = 1920, height = 1080;
-  if (const char* size = getenv("HELIORAMA_SCREEN")) {
-    int w, h;
-    char end;
-    // A bitmap stores both sizes in 16 bits; picture loaders take 32767.
-    if (sscanf(size, "%dx%d%c", &w, &h, &end) == 2 && w >= 1 && h >= 1 && w <= 32767 &&
-        h <= 32767) {
-      width = w;
-      height = h;
+namespace {
+
+// "WIDTHxHEIGHT" within what a bitmap (16 bits) and picture loaders (32767) take.
+bool parseSize(const char* text, int* width, int* height) {
+  int w, h;
+  char end;
+  if (sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 32767 || h > 32767)
+    return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+// The preferred (first listed) mode of a connected DRM output.
+bool drmScreenSize(int* width, int* height) {
+  DIR* cards = opendir("/sys/class/drm");
+  if (!cards) return false;
+  bool found = false;
+  while (struct dirent* entry = readdir(cards)) {
+    if (found || entry->d_name[0] == '.') continue;
+    std::string dir = std::string("/sys/class/drm/") + entry->d_name;
+    char status[32] = {}, mode[64] = {};
+    FILE* f = fopen((dir + "/status").c_str(), "r");
+    if (!f) continue;
+    bool connected = fgets(status, sizeof status, f) && strncmp(status, "connected", 9) == 0;
+    fclose(f);
+    if (!connected || !(f = fopen((dir + "/modes").c_str(), "r"))) continue;
+    if (fgets(mode, sizeof mode, f)) {
+      mode[strcspn(mode, "\n")] = '\0';
+      found = parseSize(mode, width, height);
     }
+    fclose(f);
+  }
+  closedir(cards);
+  return found;
+}
+
+}  // namespace
+
+int32_t WinQuerySysValue(int32_t, int32_t index) {
+  // Asked for width and height in turn: look the size up once.
+  static int width = 0, height = 0;
+  if (width == 0) {
+    width = 1920;
+    height = 1080;
+    const char* size = getenv("HELIORAMA_SCREEN");
+    if (!(size && parseSize(size, &width, &height)) && !x11ScreenSize(&width, &height))
+      drmScreenSize(&width, &height);
   }
   return index == SV_CXSCREEN ? width : height;
 }

@@ -32,5 +32,6 @@ constexpr int32_t SV_CXSCREEN = 20;
 constexpr int32_t SV_CYSCREEN = 21;
 
 /// Screen width or height in pixels: HELIORAMA_SCREEN=WIDTHxHEIGHT when set
-/// and valid, else 1920 x 1080.
+/// and valid, else the X display's size, else the preferred mode of a
+/// connected DRM output, else 1920 x 1080.
 int32_t WinQuerySysValue(int32_t hwnd, int32_t index);

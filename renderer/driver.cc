@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/console.h"
@@ -61,6 +62,14 @@ void terminationHandler(int) {
 
 namespace {
 
+// The first reason the wallpaper cannot change, shown once and kept.
+void reportDesktopProblem(const std::string& problem) {
+  if (desktopProblem) return;
+  std::string line = problem.substr(0, 80);
+  desktopProblem = strdup(line.c_str());
+  VioWrtCharStr(line.c_str(), static_cast<int>(line.size()), 9, 0, 0);
+}
+
 // Read without the mutex: the panel may be showing a prompt at the stop.
 bool keepsLastImage() {
   return std::atomic_ref<uint8_t>(settings.modeFlags).load() & saveOnExit;
@@ -105,7 +114,8 @@ void runImageCycle() {
     VioWrtCharStr("Status: creating image. Please wait.", 36, 11, 22, 0);
     composeFrame();
     writeImageFile(screenWidth, screenHeight);
-    WinSetObjectData(desktopObject, backgroundSetup.c_str());
+    if (desktopObject && !WinSetObjectData(desktopObject, backgroundSetup.c_str()))
+      reportDesktopProblem("Wallpaper not changed: " + desktopError());
     creatingImage = 0;
     VioWrtCharStr("          Status: sleeping          ", 36, 11, 22, 0);
     DosReleaseMutexSem(settingsMutex);
@@ -152,6 +162,9 @@ int globeMain() {
   screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
   desktopObject = WinQueryObject("<WP_DESKTOP>");
+  const char* chosen = getenv("HELIORAMA_DESKTOP");
+  if (!desktopObject && !(chosen && strcmp(chosen, "none") == 0))
+    reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
   frameBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(screenWidth) * screenHeight * 3 + 1];
   if (!frameBuffer) fatalError("Not enough memory for the image");
   if (!startPanel()) fatalError("Cannot start the control panel");

@@ -11,6 +11,7 @@ std::atomic<uint8_t> quitRequested{0};
 std::atomic<uint8_t> creatingImage{0};
 HEV refreshEvent = 0;
 HMTX settingsMutex = 0;
+std::atomic<const char*> desktopProblem{nullptr};
 int32_t screenWidth = 0;
 int32_t screenHeight = 0;
 HOBJECT desktopObject = 0;

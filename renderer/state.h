@@ -20,6 +20,10 @@ extern HMTX settingsMutex;
 constexpr const char kRefreshEventName[] = "\\SEM32\\KORVELHELIORAMA";
 constexpr const char kSettingsMutexName[] = "\\SEM32\\KORVELHELIORAMA2";
 
+/// Why the wallpaper does not change, once known (shown on row 9); set once
+/// by the main thread, read by the panel.
+extern std::atomic<const char*> desktopProblem;
+
 extern int32_t screenWidth;
 extern int32_t screenHeight;
 extern HOBJECT desktopObject;

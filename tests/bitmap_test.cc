@@ -49,8 +49,9 @@ TEST_F(BitmapTest, PillowReadsEveryPixelBack) {
         "'); print(im.size, im.mode); print(all(im.getpixel((x,y)) == ((x+h-1-y)%256, "
         "(h-1-y)%256, x%256) for h in [im.size[1]] for y in range(h) for x in "
         "range(im.size[0])))\"");
-    EXPECT_EQ(got, "(" + std::to_string(s.width) + ", " + std::to_string(s.height) +
-                       ") RGB\nTrue\n");
+    char expected[64];
+    snprintf(expected, sizeof expected, "(%d, %d) RGB\nTrue\n", s.width, s.height);
+    EXPECT_EQ(got, expected);
   }
 }
 

@@ -6,7 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
 install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev tmux python3 python3-pil \
-  imagemagick faketime procps
+  imagemagick faketime procps xvfb x11-apps x11-utils libglib2.0-bin gsettings-desktop-schemas \
+  desktop-file-utils tzdata
 
 jobs=$(nproc)
 build() {  # build DIR [cmake options...]

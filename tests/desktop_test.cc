@@ -1,0 +1,182 @@
+#include "platform/desktop.h"
+
+#include <map>
+
+#include "test_util.h"
+
+#ifdef HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/system.h"
+#include "xvfb.h"
+#endif
+
+namespace {
+
+TEST(DesktopTest, AutoDetection) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    bool x11;
+    const char* backend;
+  } cases[] = {
+      {{{"XDG_CURRENT_DESKTOP", "GNOME"}}, true, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, true, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "Unity"}}, false, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, true, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}}, true, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "KDE"}}, true, "kde"},
+      {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, true, "xfce"},
+      {{{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}}, true, "sway"},
+      {{{"XDG_CURRENT_DESKTOP", "sway"}}, false, "sway"},
+      {{{"XDG_CURRENT_DESKTOP", "i3"}}, true, "x11"},
+      {{}, true, "x11"},
+      {{}, false, "none"},
+      {{{"XDG_CURRENT_DESKTOP", "GNOMEISH"}}, false, "none"},
+  };
+  for (const Case& c : cases) {
+    auto env = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(detectDesktop(env, c.x11), c.backend)
+        << (c.env.empty() ? "(empty)" : c.env.begin()->second) << " x11=" << c.x11;
+  }
+}
+
+TEST(DesktopTest, ToolCommandLines) {
+  using C = std::vector<Command>;
+  const std::string path = "/home/ann/my pics/ZGLOB007.BMP";
+  const std::string uri = "'file:///home/ann/my%20pics/ZGLOB007.BMP'";
+  struct Case {
+    std::string backend, path;
+    std::vector<std::string> xfce;
+    C commands;
+  } cases[] = {
+      {"gnome", path, {},
+       {{"gsettings", "set", "org.gnome.desktop.background", "picture-uri", uri},
+        {"gsettings", "set", "org.gnome.desktop.background", "picture-uri-dark", uri},
+        {"gsettings", "set", "org.gnome.desktop.background", "picture-options", "zoom"}}},
+      {"gnome", "", {}, {{"gsettings", "set", "org.gnome.desktop.background", "picture-options", "none"}}},
+      {"kde", path, {}, {{"plasma-apply-wallpaperimage", path}}},
+      {"kde", "/tmp/it's/ZGLOB000.BMP", {}, {}},  // refused by the tool: reported, not run
+      {"xfce", path,
+       {"/backdrop/screen0/monitorHDMI-1/workspace0/last-image",
+        "/backdrop/screen0/monitorHDMI-1/workspace0/image-style",
+        "/backdrop/screen0/monitor0/workspace1/last-image", "/last-image-not"},
+       {{"xfconf-query", "-c", "xfce4-desktop", "-p",
+         "/backdrop/screen0/monitorHDMI-1/workspace0/last-image", "-s", path},
+        {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace1/last-image",
+         "-s", path}}},
+      {"xfce", path, {},
+       {{"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/last-image",
+         "-n", "-t", "string", "-s", path}}},
+      {"xfce", "", {"/backdrop/screen0/monitor0/workspace0/image-style"},
+       {{"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/image-style",
+         "-s", "0"}}},
+      {"sway", path, {}, {{"swaymsg", "output", "*", "bg", "\"" + path + "\"", "fill"}}},
+      {"sway", "", {}, {{"swaymsg", "output", "*", "bg", "#000000", "solid_color"}}},
+      {"sway", "/tmp/a\";exec rm -rf ~;\"/ZGLOB000.BMP", {}, {}},  // never a second command
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(desktopCommands(c.backend, c.path, c.xfce), c.commands) << c.backend << " " << c.path;
+  EXPECT_EQ(desktopCommands("gnome", "/a", {}, "org.cinnamon.desktop.background")[0][2],
+            "org.cinnamon.desktop.background");
+}
+
+TEST(DesktopTest, MissingToolIsReportedAndNotFatal) {
+  setenv("HELIORAMA_DESKTOP", "kde", 1);
+  std::string oldPath = getenv("PATH");
+  setenv("PATH", "/nonexistent", 1);
+  HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
+  EXPECT_NE(desktop, 0u);
+  EXPECT_FALSE(WinSetObjectData(desktop, "BACKGROUND=/tmp/ZGLOB000.BMP"));
+  EXPECT_EQ(desktopError().rfind("plasma-apply-wallpaperimage could not be started", 0), 0u)
+      << desktopError();
+  setenv("PATH", oldPath.c_str(), 1);
+  setenv("HELIORAMA_DESKTOP", "none", 1);
+  EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
+  unsetenv("HELIORAMA_DESKTOP");
+}
+
+#ifdef HAVE_X11
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+Pixmap rootPixmap(Display* d, const char* property) {
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char* data = nullptr;
+  Pixmap p = None;
+  XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 1, False,
+                     AnyPropertyType, &type, &format, &items, &after, &data);
+  if (data && items == 1 && type == XA_PIXMAP) p = *reinterpret_cast<Pixmap*>(data);
+  if (data) XFree(data);
+  return p;
+}
+
+bool pixmapAlive(Display* d, Pixmap p) {
+  Window root;
+  int x, y;
+  unsigned w, h, border, depth;
+  return XGetGeometry(d, p, &root, &x, &y, &w, &h, &border, &depth) != 0;
+}
+
+// Hundreds of refreshes: each picture's pixmap replaces the last, which is
+// freed; "none" leaves a black root without the properties.
+TEST(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
+  Xvfb server("64x48");
+  ASSERT_NE(server.display(), "");
+  setenv("DISPLAY", server.display().c_str(), 1);
+  unsetenv("HELIORAMA_SCREEN");
+  EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 64);
+  EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 48);
+
+  char dir[] = "/tmp/heliorama-x11-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string bmp = std::string(dir) + "/ZGLOB000.BMP";
+  std::vector<uint8_t> file = {'B', 'M', 26, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0,
+                               2, 0, 1, 0, 1, 0, 24, 0};
+  file.insert(file.end(), {10, 20, 30, 40, 50, 60, 0, 0});  // blue-green-red, row padded
+  writeBytes(bmp, file);
+
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr);
+  XSetErrorHandler(ignoreXErrors);
+  std::string error;
+  Pixmap previous = None;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(x11SetBackground(bmp, &error)) << error;
+    Pixmap now = rootPixmap(d, "_XROOTPMAP_ID");
+    ASSERT_NE(now, None);
+    EXPECT_EQ(rootPixmap(d, "ESETROOT_PMAP_ID"), now);
+    EXPECT_TRUE(pixmapAlive(d, now));
+    if (previous != None) {
+      ASSERT_FALSE(pixmapAlive(d, previous)) << "refresh " << i;
+    }
+    previous = now;
+  }
+  XImage* pixels = XGetImage(d, previous, 0, 0, 2, 1, AllPlanes, ZPixmap);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(XGetPixel(pixels, 0, 0), 0x1e140aul);  // red 30, green 20, blue 10
+  EXPECT_EQ(XGetPixel(pixels, 1, 0), 0x3c3228ul);
+  XDestroyImage(pixels);
+
+  ASSERT_TRUE(x11SetBackground("", &error));
+  EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), None);
+  EXPECT_FALSE(pixmapAlive(d, previous));
+  XImage* root = XGetImage(d, DefaultRootWindow(d), 0, 0, 64, 48, AllPlanes, ZPixmap);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(XGetPixel(root, 5, 5), 0ul);
+  XDestroyImage(root);
+  XCloseDisplay(d);
+  EXPECT_FALSE(x11SetBackground(std::string(dir) + "/missing.BMP", &error));
+  unlink(bmp.c_str());
+  rmdir(dir);
+  unsetenv("DISPLAY");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,145 @@
+"""globe making real wallpapers: the X11 root window under Xvfb, and GNOME's
+settings through GSettings' keyfile back-end."""
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from PIL import Image
+
+from harness import ProgramTest, settings_file
+
+
+def start_xvfb(size):
+    """A private X server on a free display number: (process, display)."""
+    for n in range(90, 190):
+        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            continue
+        p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-nolisten", "tcp",
+                              "-noreset"],
+                             stderr=subprocess.DEVNULL)
+        for _ in range(500):
+            if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                return p, ":%d" % n
+            if p.poll() is not None:
+                break
+            time.sleep(0.01)
+        p.kill()
+    raise AssertionError("no free display for Xvfb")
+
+
+class X11DesktopTest(ProgramTest):
+
+    def setUp(self):
+        super().setUp()
+        self.xvfb, self.display = start_xvfb("320x200")
+        del self.env["HELIORAMA_SCREEN"]      # the size comes from the display
+        del self.env["HELIORAMA_DESKTOP"]     # detected: a display, no known desktop
+        self.env["DISPLAY"] = self.display
+
+    def tearDown(self):
+        super().tearDown()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+    def root_property(self, name):
+        out = subprocess.run(["xprop", "-display", self.display, "-root", name],
+                             capture_output=True, text=True).stdout
+        return out.split("#")[-1].strip() if "PIXMAP" in out else None
+
+    def root_picture(self):
+        shot = os.path.join(self.dir, ".root.png")
+        xwd = subprocess.run(["xwd", "-display", self.display, "-root", "-silent"],
+                             capture_output=True, check=True).stdout
+        subprocess.run(["convert", "xwd:-", "png24:" + shot], input=xwd, check=True)
+        with Image.open(shot) as im:
+            return im.convert("RGB").tobytes()
+
+    def wait_property_change(self, old):
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            now = self.root_property("_XROOTPMAP_ID")
+            if now and now != old and self.root_property("ESETROOT_PMAP_ID") == now:
+                return now
+            time.sleep(0.05)
+        self.fail("_XROOTPMAP_ID never changed from %s" % old)
+
+    def test_root_window_shows_each_image_and_is_cleared_at_the_stop(self):
+        self.write("GLOBE.CFG", settings_file(paintStars=1, cityDiameter=2, globeMargin=10))
+        t = self.terminal()
+        t.start("globe")
+        first = self.wait_property_change(None)
+        with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
+            self.assertEqual(im.size, (320, 200))
+            self.assertEqual(self.root_picture(), im.convert("RGB").tobytes())
+
+        t.keys("3")  # static sun: the next picture differs
+        t.wait_for("Static sun: yes")
+        t.keys("r")
+        second = self.wait_property_change(first)
+        t.wait_for("Status: sleeping")
+        with Image.open(os.path.join(self.dir, "ZGLOB001.BMP")) as im:
+            self.assertEqual(self.root_picture(), im.convert("RGB").tobytes())
+        self.assertEqual(self.root_property("_XROOTPMAP_ID"), second)
+
+        os.kill(t.pid("globe"), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 0)
+        self.assertIsNone(self.root_property("_XROOTPMAP_ID"))
+        self.assertEqual(set(self.root_picture()), {0})  # plain black
+
+    def test_kept_image_stays_on_the_root_after_globe_ends(self):
+        self.write("GLOBE.CFG", settings_file(modeFlags=0x06))
+        t = self.terminal()
+        t.start("globe")
+        self.wait_property_change(None)
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        with Image.open(os.path.join(self.dir, "ZGLOBE.BMP")) as im:
+            self.assertEqual(self.root_picture(), im.convert("RGB").tobytes())
+
+
+class GnomeDesktopTest(ProgramTest):
+
+    def gsettings(self, key):
+        env = dict(os.environ, **self.env)
+        return subprocess.run(["gsettings", "get", "org.gnome.desktop.background", key],
+                              env=env, capture_output=True, text=True).stdout.strip()
+
+    def test_picture_uri_both_modes_then_none(self):
+        home = os.path.join(self.dir, ".home")
+        os.mkdir(home)
+        self.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="ubuntu:GNOME")
+        del self.env["HELIORAMA_DESKTOP"]
+        os.mkdir(os.path.join(self.dir, "my pics"))
+        self.env["GLOBETMP"] = os.path.join(self.dir, "my pics")
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        uri = "'file://%s/my%%20pics/ZGLOB000.BMP'" % self.dir
+        deadline = time.time() + 20
+        while self.gsettings("picture-uri") != uri and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.gsettings("picture-uri"), uri)
+        self.assertEqual(self.gsettings("picture-uri-dark"), uri)
+        self.assertEqual(self.gsettings("picture-options"), "'zoom'")
+        os.kill(t.pid("globe"), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(self.gsettings("picture-options"), "'none'")
+
+    def test_failing_tool_is_shown_once_and_images_go_on(self):
+        self.env.update(HELIORAMA_DESKTOP="sway", PATH="/nonexistent")
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Wallpaper not changed: swaymsg could not be started")
+        self.assertTrue(t.row(9).startswith("Wallpaper not changed: swaymsg could not be started"))
+        t.keys("r")
+        t.wait_file(os.path.join(self.dir, "ZGLOB001.BMP"))
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
