@@ -4,7 +4,11 @@ import signal
 import subprocess
 import unittest
 
+import gi
 from PIL import Image
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
 
 from harness import BIN, ProgramTest, settings_file
 
@@ -93,6 +97,14 @@ class GlobeSpineTest(ProgramTest):
             for corner in [(0, 0), (100, 0), (0, 36), (100, 36)]:
                 self.assertEqual(im.getpixel(corner), (30, 20, 10))
         self.assertEqual(os.path.getsize(os.path.join(self.dir, "ZGLOB000.BMP")), 26 + 304 * 37)
+        # The loader GNOME, XFCE and their relatives use reads the same pixels.
+        pixbuf = GdkPixbuf.Pixbuf.new_from_file(os.path.join(self.dir, "ZGLOB000.BMP"))
+        self.assertEqual((pixbuf.get_width(), pixbuf.get_height(), pixbuf.get_n_channels()),
+                         (101, 37, 3))
+        data, stride = pixbuf.get_pixels(), pixbuf.get_rowstride()
+        rows = b"".join(data[y * stride:y * stride + 303] for y in range(37))
+        with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
+            self.assertEqual(rows, im.convert("RGB").tobytes())
         os.kill(t.pid("globe"), signal.SIGTERM)
         self.assertEqual(t.exit_status(), 0)
 
