@@ -30,7 +30,8 @@ struct MapReader {
   uint8_t buffer[kBufferSize];
   size_t pos = kBufferSize;
   size_t end = kBufferSize;
-  bool exhausted = false;
+  bool exhausted = false;  // the file gave its last bytes
+  bool pastEnd = false;    // now reading the zeros after them
 
   uint8_t next() {
     if (pos == end) fill();
@@ -43,13 +44,14 @@ struct MapReader {
     if (n == 0) {
       memset(buffer, 0, kBufferSize);
       n = kBufferSize;
+      pastEnd = true;
     }
     pos = 0;
     end = n;
   }
 
-  // At the end of the file with everything consumed: the rest is zeros.
-  bool atEnd() const { return exhausted && pos == end; }
+  // Every byte of the file consumed: all that follows reads as 0.
+  bool atEnd() const { return pastEnd || (exhausted && pos == end); }
 };
 
 // One plane line of `width` pixels, `stride` bytes apart. A run never
@@ -71,8 +73,10 @@ void decodePlaneLine(MapReader& in, uint8_t* out, uint32_t width, size_t stride)
   }
 }
 
+// The largest world maps published (21,600 x 10,800 in colour) take 700 MB;
+// beyond 1 GiB, or half the machine's memory, the map cannot be had.
 bool enoughMemory(size_t bytes) {
-  // Half the machine's memory at most: beyond that the map cannot be had.
+  if (bytes > (size_t{1} << 30)) return false;
   long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   return pages <= 0 || pageSize <= 0 ||
          bytes <= static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize);

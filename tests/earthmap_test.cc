@@ -97,9 +97,11 @@ TEST_F(EarthMapTest, BadHeadersAreRefused) {
     EXPECT_FALSE(decode(file)) << c.what;
   }
   EXPECT_FALSE(decode({}));
-  // 65,536 x 65,536 in three planes is more memory than this program takes.
-  std::vector<uint8_t> huge = pcxHeader(65535, 65535, 3);
-  EXPECT_FALSE(decode(huge));
+  // 65,536 x 65,536 is more memory than a map may take, in either kind.
+  EXPECT_FALSE(decode(pcxHeader(65535, 65535, 3)));
+  EXPECT_FALSE(decode(pcxHeader(65535, 65535, 1)));
+  EXPECT_TRUE(decode(pcxHeader(16383, 16383, 3)));  // 768 MiB: taken, the rest is 0
+  EXPECT_EQ(earthMap[3 * (16384ul * 16384 - 1)], 0);
 }
 
 // Pillow writes the maps; whatever Pillow reads back, the decoder must too.

@@ -1,0 +1,28 @@
+// Any users.nfo (no end mark, huge values, odd length) with any marker size
+// and home city, drawn on a small frame.
+#include <cstdio>
+
+#include "fuzz/fuzz_common.h"
+#include "renderer/backdrop.h"
+#include "renderer/globe.h"
+#include "shared/bytes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 12) return 0;
+  fuzzWorkingDirectory();
+  fuzzMap();
+  fuzzFrame(1 + data[0] % 64, 1 + data[1] % 48);
+  settings = Settings();
+  settings.cityDiameter = static_cast<int8_t>(data[2]) % 24;
+  if (settings.cityDiameter == 0) settings.cityDiameter = 1;
+  settings.globeMargin = static_cast<int8_t>(data[3]);
+  settings.homeCityX = static_cast<int32_t>(get_u16le(data + 4) | get_u16le(data + 6) << 16);
+  settings.homeCityY = static_cast<int32_t>(get_u16le(data + 8) | get_u16le(data + 10) << 16);
+  settings.modeFlags = data[2] & 1;
+  FILE* f = fopen("users.nfo", "wb");
+  fwrite(data + 12, 1, size - 12, f);
+  fclose(f);
+  computeSunGeometryAt(DATETIME{static_cast<uint8_t>(data[3] % 24), 0, 0, 0, 1, 6, 2026});
+  drawCityMarkers();
+  return 0;
+}

@@ -1,0 +1,25 @@
+// The earth map decoder on any file: headers with any dimensions, truncated
+// data, runs across line ends.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "renderer/earthmap.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int fd = memfd_create("mundo.pcx", 0);
+  if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
+  lseek(fd, 0, SEEK_SET);
+  if (decodeEarthMap(fd)) {
+    if (mapWidth < 2 || mapHeight < 2) abort();
+    // Every decoded byte is readable, the last one included.
+    const size_t bytes = size_t{mapWidth} * mapHeight * (mapIsTrueColour ? 3 : 1);
+    volatile uint8_t last = earthMap[bytes - 1];
+    (void)last;
+  }
+  close(fd);
+  freeEarthMap();
+  return 0;
+}
