@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +32,12 @@ struct MutexSlot {
   std::mutex mutex;
 };
 
-// Filled before any signal handler can look at them, never moved.
+// Filled before any signal handler or other thread can look at them, never
+// moved. The counts are lock-free atomics: safe in a signal handler.
 EventSlot events[kSlots];
 MutexSlot mutexes[kSlots];
-int eventCount = 0;
-int mutexCount = 0;
+std::atomic<int> eventCount{0};
+std::atomic<int> mutexCount{0};
 
 std::string lockPath(const char* name) {
   const char* dir = getenv("XDG_RUNTIME_DIR");
