@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs the whole suite: once as
 # built for users (warnings as errors), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the unit tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the unit tests under ThreadSanitizer, and the
+# fuzz targets for a bounded time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
@@ -29,3 +30,6 @@ build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,un
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
 build "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread
 (cd "$top/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest -L unit --output-on-failure)
+
+echo "== libFuzzer, ${FUZZ_SECONDS:-30} s a target"
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$top/tools/fuzz.sh"
