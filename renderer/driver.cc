@@ -173,8 +173,7 @@ int globeMain() {
   runImageCycle();
 
   clearScreen();
-  std::string setup = keepsLastImage() ? "BACKGROUND=" + keptImagePath
-                                                        : std::string("BACKGROUND=none");
+  std::string setup = keepsLastImage() ? "BACKGROUND=" + keptImagePath : "BACKGROUND=none";
   WinSetObjectData(desktopObject, setup.c_str());
   delete[] frameBuffer;
   frameBuffer = nullptr;

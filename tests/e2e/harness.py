@@ -1,5 +1,6 @@
 """Runs the real programs in tmux on an 80 x 25 terminal, in a private
 directory with its own XDG_RUNTIME_DIR, and reads back what they left."""
+import itertools
 import os
 import shlex
 import shutil
@@ -31,10 +32,14 @@ def settings_file(**fields):
 class Terminal:
     """One program in a tmux session of its own."""
 
+    # A new server name each time: a server just told to stop may still be
+    # going away under its old name.
+    _numbers = itertools.count()
+
     def __init__(self, workdir, env):
         self.dir = workdir
         self.env = env
-        self.socket = "heliorama-e2e-%d-%d" % (os.getpid(), id(self))
+        self.socket = "heliorama-e2e-%d-%d" % (os.getpid(), next(Terminal._numbers))
         self.status_file = os.path.join(workdir, ".exit")
 
     def tmux(self, *args):
@@ -146,7 +151,9 @@ class ProgramTest(unittest.TestCase):
             if len(self.desktop_lines()) >= count:
                 return
             time.sleep(0.05)
-        self.fail("the desktop got %d requests, not %d" % (len(self.desktop_lines()), count))
+        screens = "\n".join(t.screen() for t in self.terminals)
+        self.fail("the desktop got %d requests, not %d; screen:\n%s"
+                  % (len(self.desktop_lines()), count, screens))
 
     def files(self, sub=""):
         """The files a run leaves, besides its inputs."""
