@@ -53,8 +53,9 @@ int makdskMain() {
   if (curdir.size() > 1 && curdir.back() == '/') curdir.pop_back();
 
   struct stat st;
-  if (stat(kScript, &st) == 0 && S_ISREG(st.st_mode)) setupFile.open(kScript);
-  if (stat(kScript, &st) != 0 || !S_ISREG(st.st_mode) || setupFile.eof()) {
+  const bool present = stat(kScript, &st) == 0 && S_ISREG(st.st_mode);
+  if (present) setupFile.open(kScript);
+  if (!present || setupFile.eof()) {
     printf("\n\nThe file MAK.DSK is missing or is in use by another\n"
            "process.  Please correct error and try again.\n\n");
     return 1;

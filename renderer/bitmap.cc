@@ -38,7 +38,7 @@ void writeImageFile(int32_t width, int32_t height) {
       const uint8_t* row = frameBuffer + rowBytes * y;
       chunk.insert(chunk.end(), row, row + rowBytes);
       chunk.insert(chunk.end(), pad, 0);
-      if (chunk.size() >= (1 << 20) - rowBytes - 3 || y == height - 1) {
+      if (chunk.size() >= (1 << 20) || y == height - 1) {
         ok = file.write(chunk.data(), chunk.size());
         chunk.clear();
       }

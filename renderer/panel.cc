@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/system.h"
@@ -22,9 +23,7 @@ const VIOCURSORINFO kHiddenCursor = {-88, -100, 1, -1};
 const VIOCURSORINFO kVisibleCursor = {-88, -100, 1, 0};
 
 void text(const char* s, int row, int col) {
-  int len = 0;
-  while (s[len]) ++len;
-  VioWrtCharStr(s, len, row, col, 0);
+  VioWrtCharStr(s, static_cast<int>(strlen(s)), row, col, 0);
 }
 
 int32_t globeDiameterShown() { return screenHeight - 2 * settings.globeMargin; }
