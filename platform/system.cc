@@ -43,15 +43,17 @@ APIRET DosBeep(uint32_t frequency, uint32_t milliseconds) {
 APIRET DosGetDateTime(DATETIME* dt) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local;
-  localtime_r(&now.tv_sec, &local);
-  dt->hours = static_cast<uint8_t>(local.tm_hour);
-  dt->minutes = static_cast<uint8_t>(local.tm_min);
-  dt->seconds = static_cast<uint8_t>(local.tm_sec);
+  // The Linux clock is Universal Time; the time zone only changes how it is
+  // shown, and the sun does not care.
+  struct tm utc;
+  gmtime_r(&now.tv_sec, &utc);
+  dt->hours = static_cast<uint8_t>(utc.tm_hour);
+  dt->minutes = static_cast<uint8_t>(utc.tm_min);
+  dt->seconds = static_cast<uint8_t>(utc.tm_sec);
   dt->hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
-  dt->day = static_cast<uint8_t>(local.tm_mday);
-  dt->month = static_cast<uint8_t>(local.tm_mon + 1);
-  dt->year = static_cast<uint16_t>(local.tm_year + 1900);
+  dt->day = static_cast<uint8_t>(utc.tm_mday);
+  dt->month = static_cast<uint8_t>(utc.tm_mon + 1);
+  dt->year = static_cast<uint16_t>(utc.tm_year + 1900);
   return NO_ERROR;
 }
 

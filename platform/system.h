@@ -1,4 +1,4 @@
-// Process priority, the bell, the local clock, sleeping and the screen size.
+// Process priority, the bell, the clock (Universal Time), sleeping and the screen size.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +22,7 @@ struct DATETIME {
   uint16_t year;
 };
 
-/// The local date and time of the computer's clock.
+/// The date and time of the computer's clock in Universal Time.
 APIRET DosGetDateTime(DATETIME* dt);
 
 APIRET DosSleep(uint32_t milliseconds);

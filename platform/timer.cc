@@ -1,25 +1,34 @@
-// Each timer is a thread that waits on a condition variable with a timeout
-// on the steady clock, so a stop ends it at once and clock changes do not
-// disturb its rhythm.
+// Each timer is a thread that waits with poll() on three descriptors: a
+// timerfd on CLOCK_BOOTTIME (it counts time spent suspended, so an image
+// that fell due during a suspend comes right after resume), a timerfd on
+// CLOCK_REALTIME that is cancelled when the wall clock is stepped, and an
+// eventfd that stops the thread at once.
 #include "platform/timer.h"
 
-#include <pthread.h>
-#include <signal.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
+#include <climits>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+#include "platform/thread.h"
 
 namespace {
 
 struct Timer {
-  std::mutex mutex;
-  std::condition_variable stopped;
-  bool stop = false;
-  std::thread thread;
+  int stopFd = -1, tickFd = -1, clockFd = -1;
+  Thread thread;
+  ~Timer() {
+    thread.join();
+    for (int fd : {stopFd, tickFd, clockFd})
+      if (fd >= 0) close(fd);
+  }
 };
 
 std::mutex tableMutex;
@@ -27,28 +36,70 @@ std::mutex tableMutex;
 auto& timers = *new std::map<HTIMER, std::unique_ptr<Timer>>;
 HTIMER lastHandle = 0;
 
-void run(Timer* t, std::chrono::milliseconds interval, HEV hev) {
-  // Signals belong to the main thread.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  auto next = std::chrono::steady_clock::now() + interval;
-  std::unique_lock<std::mutex> lock(t->mutex);
-  while (!t->stopped.wait_until(lock, next, [t] { return t->stop; })) {
-    DosPostEventSem(hev);
-    next += interval;
+timespec fromMilliseconds(int64_t ms) {
+  return {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+}
+
+// Fires never, but is cancelled by any step of the wall clock.
+void watchClockSteps(int fd) {
+  itimerspec far = {};
+  far.it_value.tv_sec = INT_MAX;
+  timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr);
+}
+
+void run(Timer* t, HEV hev) {
+  pollfd fds[3] = {{t->stopFd, POLLIN, 0}, {t->tickFd, POLLIN, 0}, {t->clockFd, POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents) return;
+    uint64_t expirations;
+    // Several intervals missed during a suspend still make one post; the
+    // timer keeps its rhythm from there.
+    if (fds[1].revents && read(t->tickFd, &expirations, sizeof expirations) > 0)
+      DosPostEventSem(hev);
+    if (fds[2].revents) {
+      if (read(t->clockFd, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
+        DosPostEventSem(hev);  // the clock was stepped: the sun moved
+        watchClockSteps(t->clockFd);
+      } else {
+        fds[2].fd = -1;  // a clock that reached the far future: watch no more
+      }
+    }
   }
 }
 
 }  // namespace
 
-APIRET DosStartTimer(uint32_t milliseconds, HEV hev, HTIMER* handle) {
+APIRET timerStartDue(uint32_t milliseconds, int64_t firstDueMs, HEV hev, HTIMER* handle) {
   auto t = std::make_unique<Timer>();
-  t->thread = std::thread(run, t.get(), std::chrono::milliseconds(milliseconds), hev);
+  t->stopFd = eventfd(0, EFD_CLOEXEC);
+  t->tickFd = timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+  t->clockFd = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (t->stopFd < 0 || t->tickFd < 0 || t->clockFd < 0) return ERROR_NOT_ENOUGH_MEMORY;
+  timespec now;
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  itimerspec when = {};
+  when.it_interval = fromMilliseconds(milliseconds);
+  when.it_value = fromMilliseconds(nowMs + firstDueMs);
+  if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+  if (timerfd_settime(t->tickFd, TFD_TIMER_ABSTIME, &when, nullptr) != 0)
+    return ERROR_INVALID_HANDLE;
+  watchClockSteps(t->clockFd);
+  Timer* raw = t.get();
+  if (!t->thread.start([raw, hev] { run(raw, hev); }, 64 * 1024))
+    return ERROR_NOT_ENOUGH_MEMORY;
   std::lock_guard<std::mutex> lock(tableMutex);
   *handle = ++lastHandle;
   timers[*handle] = std::move(t);
   return NO_ERROR;
+}
+
+APIRET DosStartTimer(uint32_t milliseconds, HEV hev, HTIMER* handle) {
+  return timerStartDue(milliseconds, milliseconds, hev, handle);
 }
 
 APIRET DosStopTimer(HTIMER handle) {
@@ -60,11 +111,8 @@ APIRET DosStopTimer(HTIMER handle) {
     t = std::move(it->second);
     timers.erase(it);
   }
-  {
-    std::lock_guard<std::mutex> lock(t->mutex);
-    t->stop = true;
-  }
-  t->stopped.notify_all();
-  t->thread.join();
+  uint64_t one = 1;
+  if (write(t->stopFd, &one, sizeof one) != sizeof one) return ERROR_INVALID_HANDLE;
+  t.reset();  // joins the thread
   return NO_ERROR;
 }

@@ -7,7 +7,11 @@
 using HTIMER = uint32_t;
 
 /// Starts a timer that posts hev every milliseconds ms, the first post one
-/// interval from now. *timer receives its handle.
+/// interval from now; time spent suspended counts, and a step of the wall
+/// clock posts at once. *timer receives its handle.
 APIRET DosStartTimer(uint32_t milliseconds, HEV hev, HTIMER* timer);
+/// As DosStartTimer, with the first post due firstDueMs from now; a due
+/// time in the past (as after a suspend) gives one post at once.
+APIRET timerStartDue(uint32_t milliseconds, int64_t firstDueMs, HEV hev, HTIMER* timer);
 /// Stops the timer promptly; it posts no more.
 APIRET DosStopTimer(HTIMER timer);

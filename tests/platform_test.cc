@@ -80,6 +80,34 @@ TEST_F(PlatformTest, TimerPostsEachIntervalAndStopsPromptly) {
   EXPECT_EQ(DosStopTimer(timer), ERROR_INVALID_HANDLE);
 }
 
+// A suspend is a due time in the past on the boot-time clock: ten missed
+// intervals give one post at once, then the rhythm goes on.
+TEST_F(PlatformTest, TimerDueDuringSuspendPostsOnceThenKeepsItsRhythm) {
+  HEV hev;
+  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTCATCHUP", &hev, 0, false), NO_ERROR);
+  HTIMER timer;
+  ASSERT_EQ(timerStartDue(300, -3000, hev, &timer), NO_ERROR);
+  ASSERT_EQ(DosWaitEventSem(hev, 200), NO_ERROR);
+  uint32_t posts = 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  DosResetEventSem(hev, &posts);
+  EXPECT_EQ(posts, 1u);
+  EXPECT_EQ(DosWaitEventSem(hev, 100), 640u);  // nothing more before the next interval
+  EXPECT_EQ(DosWaitEventSem(hev, 2000), NO_ERROR);
+  EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
+}
+
+TEST_F(PlatformTest, TimerStopsAtOnceDuringALongWait) {
+  HEV hev;
+  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTLONG", &hev, 0, false), NO_ERROR);
+  HTIMER timer;
+  ASSERT_EQ(DosStartTimer(3600 * 1000, hev, &timer), NO_ERROR);
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_EQ(DosWaitEventSem(hev, 50), 640u);
+}
+
 TEST_F(PlatformTest, ReaderAndReplacerExcludeEachOther) {
   writeBytes("users.nfo", {1, 2});
   {

@@ -1,9 +1,11 @@
 """globe's pictures, byte for byte against an independent evaluation of the
 formulas, at a fixed clock (libfaketime)."""
+import datetime
 import os
 import shutil
 import signal
 import unittest
+import zoneinfo
 
 from PIL import Image
 
@@ -22,15 +24,18 @@ CITIES = [(1071, 792), (1847, 303), (591, 712), (1024, 512), (1300, 600), (1300,
 
 class GlobePictureTest(ProgramTest):
 
-    def picture(self, size, settings, when, map_path=MAP):
-        """Runs globe at the date and time `when` and returns its first image."""
+    def picture(self, size, settings, when, map_path=MAP, zone="UTC"):
+        """Runs globe at the date and time `when` (Universal Time, in 2026)
+        with the time zone `zone` and returns its first image."""
         fields = dict(DEFAULTS, **settings)
         self.write("GLOBE.CFG", settings_file(**fields))
         shutil.copy(map_path, os.path.join(self.dir, "mundo.pcx"))
         self.write("users.nfo", city_list(CITIES))
-        month, day, hour, minute = when
-        self.env.update(HELIORAMA_SCREEN="%dx%d" % size, TZ="UTC", LD_PRELOAD=FAKETIME,
-                        FAKETIME="@2026-%02d-%02d %02d:%02d:00" % (month, day, hour, minute),
+        # libfaketime reads an absolute time as local time in TZ.
+        instant = datetime.datetime(2026, *when, tzinfo=datetime.timezone.utc)
+        local = instant.astimezone(zoneinfo.ZoneInfo(zone))
+        self.env.update(HELIORAMA_SCREEN="%dx%d" % size, TZ=zone, LD_PRELOAD=FAKETIME,
+                        FAKETIME=local.strftime("@%Y-%m-%d %H:%M:%S"),
                         FAKETIME_DONT_FAKE_MONOTONIC="1", ASAN_OPTIONS="verify_asan_link_order=0")
         t = self.terminal()
         t.start("globe")
@@ -62,6 +67,21 @@ class GlobePictureTest(ProgramTest):
             backgroundBlue=40, backgroundGreen=10, backgroundRed=5, cityDiameter=1,
             homeCityX=1071, homeCityY=792, globeMargin=12), (12, 31, 23, 59), paletted)
         self.assertSamePicture(got, expected)
+
+    def test_same_instant_gives_same_picture_in_every_time_zone(self):
+        # 03:30 UT on 21 June: still 20 June in Los Angeles, already noon in
+        # Tokyo; the sun's place and tilt follow Universal Time in each.
+        settings = dict(modeFlags=0x03, cityDiameter=2, gmtOffset=0)
+        when = (6, 21, 3, 30)
+        expected = reference.render(160, 100, dict(DEFAULTS, **settings), when, MAP, CITIES)
+        for zone in ("UTC", "Asia/Tokyo", "America/Los_Angeles"):
+            with self.subTest(zone):
+                got, _ = self.picture((160, 100), settings, when, zone=zone)
+                self.assertSamePicture(got, expected)
+                for name in os.listdir(self.dir):
+                    if name.startswith("ZGLOB") or name.startswith(".exit"):
+                        os.remove(os.path.join(self.dir, name))
+                os.remove(self.desktop_log)
 
     def test_dark_night_side_at_midsummer(self):
         got, expected = self.picture((200, 120), dict(
