@@ -1,6 +1,11 @@
 // The console services, forwarded to the backend in use.
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -9,7 +14,37 @@ ConsoleBackend* terminalBackend();
 
 namespace {
 ConsoleBackend* current = nullptr;
+std::atomic<bool> stopping{false};
+std::atomic<bool> hungUp{false};
+
+// The self-pipe that wakes key readers; made before any signal handler or
+// thread can use it.
+struct WakePipe {
+  int fds[2] = {-1, -1};
+  WakePipe() {
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+  }
+} wakePipe;
+}  // namespace
+
+void consoleWake() {
+  int saved = errno;
+  char c = 1;
+  if (write(wakePipe.fds[1], &c, 1) < 0) {
+    // full: the reader is awake already
+  }
+  errno = saved;
 }
+
+void consoleInterrupt(bool hangUp) {
+  if (hangUp) hungUp = true;
+  stopping = true;
+  consoleWake();
+}
+
+bool consoleStopping() { return stopping; }
+bool consoleHungUp() { return hungUp; }
+int consoleWakeFd() { return wakePipe.fds[0]; }
 
 void consoleUse(ConsoleBackend* backend) { current = backend; }
 
@@ -46,13 +81,15 @@ int VioScrollDn(int top, int left, int bottom, int right, int lines,
 }
 
 int KbdCharIn(KBDKEYINFO* key, int, int) {
-  key->chChar = static_cast<uint8_t>(consoleBackend().readKey());
-  return 0;
+  int c = consoleBackend().readKey();
+  key->chChar = static_cast<uint8_t>(c == kKeyStopped ? 0 : c);
+  return c == kKeyStopped ? ERROR_INTERRUPTED : 0;
 }
 
 int KbdStringIn(char* text, STRINGINBUF* buf, int, int) {
-  buf->cchIn = static_cast<uint16_t>(consoleBackend().readLine(text, buf->cb));
-  return 0;
+  int n = consoleBackend().readLine(text, buf->cb);
+  buf->cchIn = static_cast<uint16_t>(n == kKeyStopped ? 0 : n);
+  return n == kKeyStopped ? ERROR_INTERRUPTED : 0;
 }
 
 int KbdSetStatus(const KBDINFO*, int) { return 0; }
@@ -75,3 +112,5 @@ int conPrintf(const char* format, ...) {
   consoleBackend().print(big.data(), n);
   return n;
 }
+
+bool consoleInteractive() { return consoleBackend().interactive(); }

@@ -43,10 +43,14 @@ int VioSetCurType(const VIOCURSORINFO* info, int hvio);
 /// is needed here. The cursor does not move.
 int VioScrollDn(int top, int left, int bottom, int right, int lines,
                 const uint8_t cell[2], int hvio);
-/// Waits for one key, without echo. Special keys give code 0.
+constexpr int ERROR_INTERRUPTED = 95;
+
+/// Waits for one key, without echo. Special keys give code 0. Returns
+/// ERROR_INTERRUPTED (and code 0) once the program is stopping.
 int KbdCharIn(KBDKEYINFO* key, int wait, int hkbd);
 /// Reads an edited, echoed line up to Enter; at most buf->cb characters kept.
-/// The cursor stays on the row of the input.
+/// The cursor stays on the row of the input. Ctrl-D is ignored. Returns
+/// ERROR_INTERRUPTED (and no text) once the program is stopping.
 int KbdStringIn(char* text, STRINGINBUF* buf, int wait, int hkbd);
 /// Line mode for the next KbdStringIn (echo and editing are always on here).
 int KbdSetStatus(const KBDINFO* info, int hkbd);
@@ -64,18 +68,41 @@ class ConsoleBackend {
   virtual void setCursorVisible(bool visible) = 0;
   virtual void clearRect(int top, int left, int bottom, int right) = 0;
   virtual void print(const char* text, size_t len) = 0;
+  /// One key; kKeyStopped once consoleStopping().
   virtual int readKey() = 0;
-  /// Reads one line into text (capacity cap); returns the count kept.
+  /// Reads one line into text (capacity cap); returns the count kept, or
+  /// kKeyStopped once consoleStopping().
   virtual int readLine(char* text, int cap) = 0;
   virtual void beep(int frequency, int milliseconds) = 0;
+  /// False when nobody can see the screen or press a key.
+  virtual bool interactive() const { return true; }
 };
+
+constexpr int kKeyStopped = -1;
+
+/// Async-signal-safe: wakes every key read, which from now on returns at
+/// once (the program is stopping). With hangUp the terminal is gone:
+/// nothing more is written to it.
+void consoleInterrupt(bool hangUp);
+bool consoleStopping();
+bool consoleHungUp();
+/// Readable when consoleInterrupt() or a terminal event wants a key reader
+/// awake. Backends drain it.
+int consoleWakeFd();
+/// Async-signal-safe: wakes the key reader without stopping it.
+void consoleWake();
 
 /// Makes backend the console of this process (the terminal by default).
 void consoleUse(ConsoleBackend* backend);
 ConsoleBackend& consoleBackend();
 
-/// Takes over the terminal: alternate screen, raw keys; restores it at exit,
-/// on a fatal error and on a signal that ends the process.
-void consoleStartTerminal();
+/// Takes over the terminal when standard input is one: alternate screen,
+/// raw keys; restores it at exit, on a fatal error and on a signal that ends
+/// the process; gives it back on Ctrl-Z and takes it again (repainted) on
+/// fg; repaints on a resize. Without a terminal the console is silent (no
+/// output, no keys): returns false then.
+bool consoleStartTerminal();
+/// False when the console is silent (no terminal on standard input).
+bool consoleInteractive();
 /// Gives the terminal back as it was (mode, cursor, main screen). Idempotent.
 void consoleEnd();

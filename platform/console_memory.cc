@@ -57,9 +57,19 @@ void MemoryConsole::print(const char* text, size_t len) {
   for (size_t i = 0; i < len; ++i) put(text[i]);
 }
 
+// Signal handlers cannot notify a condition variable: look at the stop
+// flag every few milliseconds.
+bool MemoryConsole::waitInput(std::unique_lock<std::mutex>& lock, bool lines) {
+  for (;;) {
+    if (consoleStopping()) return false;
+    if (lines ? !lines_.empty() : !keys_.empty()) return true;
+    changed_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+}
+
 int MemoryConsole::readKey() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return !keys_.empty(); });
+  if (!waitInput(lock, false)) return kKeyStopped;
   int key = keys_.front();
   keys_.pop_front();
   changed_.notify_all();
@@ -68,7 +78,7 @@ int MemoryConsole::readKey() {
 
 int MemoryConsole::readLine(char* text, int cap) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return !lines_.empty(); });
+  if (!waitInput(lock, true)) return kKeyStopped;
   std::string line = lines_.front();
   lines_.pop_front();
   changed_.notify_all();

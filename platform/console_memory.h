@@ -46,6 +46,7 @@ class MemoryConsole : public ConsoleBackend {
 
  private:
   void put(char c);
+  bool waitInput(std::unique_lock<std::mutex>& lock, bool lines);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

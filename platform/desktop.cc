@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +222,11 @@ HOBJECT WinQueryObject(const char* objectId) {
   return 0;
 }
 
+bool desktopChosenNone() {
+  const char* chosen = getenv("HELIORAMA_DESKTOP");
+  return chosen && strcmp(chosen, "none") == 0;
+}
+
 bool WinSetObjectData(HOBJECT object, const char* setup) {
   lastError.clear();
   if (object != 1 || backend.empty()) return false;
@@ -232,11 +238,14 @@ bool WinSetObjectData(HOBJECT object, const char* setup) {
   std::string path = setup + sizeof prefix - 1;
   if (path == "none") path.clear();
   if (backend == "log") {
-    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Never blocking on a FIFO: only a regular file is a log.
+    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st;
+    bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     std::string line = std::string(setup) + "\n";
-    bool ok = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    bool ok = regular && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     if (fd >= 0) close(fd);
-    if (!ok) lastError = "cannot write " + logPath;
+    if (!ok) lastError = "cannot write " + logPath + (fd >= 0 && !regular ? " (not a regular file)" : "");
     return ok;
   }
   if (backend == "x11") return x11SetBackground(path, &lastError);

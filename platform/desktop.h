@@ -17,6 +17,8 @@ using HOBJECT = uint32_t;
 /// The handle of the object with this id ("<WP_DESKTOP>"), 0 when no
 /// wallpaper back-end is available.
 HOBJECT WinQueryObject(const char* objectId);
+/// True when the user chose no desktop (HELIORAMA_DESKTOP=none).
+bool desktopChosenNone();
 /// Applies a setup string ("BACKGROUND=path" or "BACKGROUND=none").
 /// Returns true when the desktop took it; see desktopError() otherwise.
 bool WinSetObjectData(HOBJECT object, const char* setup);

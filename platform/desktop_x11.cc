@@ -8,17 +8,86 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "platform/thread.h"
 #include "shared/bytes.h"
 
 namespace {
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// A lost connection (server gone, logout) must not end the process through
+// Xlib's default handler: the step fails and globe goes on.
+std::atomic<bool> connectionLost{false};
+int noteLostConnection(Display*) {
+  connectionLost = true;
+  return 0;
+}
+void survive(Display*, void*) { connectionLost = true; }
+
+// A server that accepts the connection and never answers (a stale forwarded
+// display) would hang XOpenDisplay for ever: wait a few seconds at most,
+// then take the display for unreachable for the rest of the run.
+constexpr auto kConnectDeadline = std::chrono::seconds(5);
+std::atomic<bool> displayMute{false};
+
+struct Attempt {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false, abandoned = false;
+  Display* display = nullptr;
+};
+
+Display* openDisplay(std::string* error) {
+  const char* why = "cannot open the X display";
+  if (displayMute) {
+    if (error) *error = "the X display does not answer";
+    return nullptr;
+  }
+  XSetIOErrorHandler(noteLostConnection);
+  auto attempt = std::make_shared<Attempt>();
+  auto* connector = new Thread;  // left waiting if the server never answers
+  bool started = connector->start([attempt] {
+    Display* d = XOpenDisplay(nullptr);
+    std::lock_guard<std::mutex> lock(attempt->mutex);
+    if (attempt->abandoned && d) XCloseDisplay(d);
+    else attempt->display = d;
+    attempt->finished = true;
+    attempt->done.notify_all();
+  });
+  if (!started) {
+    delete connector;
+    if (error) *error = why;
+    return nullptr;
+  }
+  std::unique_lock<std::mutex> lock(attempt->mutex);
+  if (!attempt->done.wait_for(lock, kConnectDeadline, [&] { return attempt->finished; })) {
+    attempt->abandoned = true;
+    displayMute = true;
+    if (error) *error = "the X display does not answer";
+    return nullptr;
+  }
+  lock.unlock();
+  delete connector;  // joins
+  Display* d = attempt->display;
+  if (!d) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  connectionLost = false;
+  XSetIOErrorExitHandler(d, survive, nullptr);
+  return d;
+}
 
 Pixmap pixmapProperty(Display* d, Window root, Atom name) {
   Atom type;
@@ -96,7 +165,7 @@ bool paint(Display* d, Pixmap pm, int fd, int width, int height, std::string* er
 }  // namespace
 
 bool x11ScreenSize(int* width, int* height) {
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = openDisplay(nullptr);
   if (!d) return false;
   *width = DisplayWidth(d, DefaultScreen(d));
   *height = DisplayHeight(d, DefaultScreen(d));
@@ -119,10 +188,9 @@ bool x11SetBackground(const std::string& path, std::string* error) {
     width = static_cast<int>(get_u16le(header + 18));
     height = static_cast<int>(get_u16le(header + 20));
   }
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = openDisplay(error);
   if (!d) {
     if (fd >= 0) close(fd);
-    *error = "cannot open the X display";
     return false;
   }
   XSetErrorHandler(ignoreErrors);
@@ -157,6 +225,10 @@ bool x11SetBackground(const std::string& path, std::string* error) {
     }
   }
   XSync(d, False);
+  if (connectionLost) {
+    ok = false;
+    *error = "the connection to the X display was lost";
+  }
   XCloseDisplay(d);
   if (fd >= 0) close(fd);
   return ok;

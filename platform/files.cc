@@ -7,16 +7,45 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 int openDenyWrite(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO planted at the name must not hang us.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_SH | LOCK_NB) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+bool isOtherThanFile(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::string currentDirectory() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string dir = cwd ? cwd : ".";
+  free(cwd);
+  return dir;
+}
+
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool keepAs(const std::string& from, const std::string& to) {
+  // A second name first, then it replaces the target: `from` stays readable
+  // until the caller removes it.
+  std::string temp = to + ".tmp" + std::to_string(getpid());
+  unlink(temp.c_str());
+  if (link(from.c_str(), temp.c_str()) == 0) {
+    if (rename(temp.c_str(), to.c_str()) == 0) return true;
+    unlink(temp.c_str());
+  }
+  return rename(from.c_str(), to.c_str()) == 0;  // a file system without links
 }
 
 size_t readFully(int fd, void* data, size_t size) {

@@ -10,9 +10,23 @@
 #include <cstddef>
 #include <string>
 
-/// Opens path read-only with a shared lock (deny write). Returns the file
-/// descriptor, or -1 when the file is missing, unreadable or locked.
+/// Opens path read-only with a shared lock (deny write), never blocking.
+/// Returns the file descriptor, or -1 when the file is missing, unreadable,
+/// locked or not a regular file (a FIFO, a device, a directory).
 int openDenyWrite(const char* path);
+
+/// True when something other than a regular file stands at path.
+bool isOtherThanFile(const char* path);
+
+/// The current directory ("." when it cannot be told).
+std::string currentDirectory();
+
+/// Deletes a file; false when it could not.
+bool removeFile(const std::string& path);
+
+/// Makes `to` hold the file `from` (replacing it), leaving `from` in place
+/// where the file system allows a second name; else `from` is moved.
+bool keepAs(const std::string& from, const std::string& to);
 
 /// Reads up to size bytes; returns the count read (short at end of file).
 size_t readFully(int fd, void* data, size_t size);

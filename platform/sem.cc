@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,31 +40,75 @@ MutexSlot mutexes[kSlots];
 std::atomic<int> eventCount{0};
 std::atomic<int> mutexCount{0};
 
-std::string lockPath(const char* name) {
-  const char* dir = getenv("XDG_RUNTIME_DIR");
-  std::string path = (dir && *dir) ? std::string(dir) + "/heliorama-"
-                                   : "/tmp/heliorama-" + std::to_string(getuid()) + "-";
+std::string lastError;
+
+// A directory for the lock files that only this user can write: the session's
+// XDG_RUNTIME_DIR when it is one, else /tmp/heliorama-UID made 0700. A
+// directory that another user made, or that others can write, is refused.
+bool ownPrivateDirectory(const std::string& dir) {
+  struct stat st;
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+bool lockDirectory(std::string* dir) {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && ownPrivateDirectory(runtime)) {
+    *dir = runtime;
+    return true;
+  }
+  *dir = "/tmp/heliorama-" + std::to_string(getuid());
+  if (mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
+    lastError = *dir + ": " + strerror(errno);
+    return false;
+  }
+  if (!ownPrivateDirectory(*dir)) {
+    lastError = *dir + " is not a private directory of this user";
+    return false;
+  }
+  return true;
+}
+
+bool lockPath(const char* name, std::string* path) {
+  if (!lockDirectory(path)) return false;
+  *path += "/heliorama-";
   for (const char* p = name; *p; ++p) {
     if (*p == '\\' || *p == '/') {
-      if (p != name) path += '.';
+      if (p != name) *path += '.';
     } else {
-      path += *p;
+      *path += *p;
     }
   }
-  return path + ".lock";
+  *path += ".lock";
+  return true;
 }
 
 // Takes the system-wide name; -1 with errno EEXIST when another holds it.
+// The lock file names the holder's pid.
 int claimName(const char* name) {
-  int fd = open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
+  std::string path;
+  if (!lockPath(name, &path)) {
+    errno = EACCES;
+    return -1;
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    lastError = path + ": " + strerror(errno);
+    return -1;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     errno = EEXIST;
     return -1;
   }
+  std::string pid = std::to_string(getpid()) + "\n";
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    // the lock holds all the same; only the pid is not on record
+  }
   return fd;
 }
+
+APIRET createFailure() { return errno == EEXIST ? ERROR_DUPLICATE_NAME : ERROR_ACCESS_DENIED; }
 
 bool sameName(const char* a, const char* b) { return strncmp(a, b, 63) == 0; }
 
@@ -80,10 +125,11 @@ MutexSlot* mutexOf(HMTX h) {
 APIRET DosCreateEventSem(const char* name, HEV* hev, uint32_t, bool posted) {
   if (eventCount == kSlots) return ERROR_NOT_ENOUGH_MEMORY;
   int lockFd = claimName(name);
-  if (lockFd < 0) return errno == EEXIST ? ERROR_DUPLICATE_NAME : ERROR_INVALID_HANDLE;
+  if (lockFd < 0) return createFailure();
   EventSlot& slot = events[eventCount];
   slot.fd = eventfd(posted ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (slot.fd < 0) {
+    lastError = std::string("eventfd: ") + strerror(errno);
     close(lockFd);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
@@ -140,7 +186,7 @@ APIRET DosWaitEventSem(HEV hev, int32_t timeout) {
 APIRET DosCreateMutexSem(const char* name, HMTX* hmtx, uint32_t, bool owned) {
   if (mutexCount == kSlots) return ERROR_NOT_ENOUGH_MEMORY;
   int lockFd = claimName(name);
-  if (lockFd < 0) return errno == EEXIST ? ERROR_DUPLICATE_NAME : ERROR_INVALID_HANDLE;
+  if (lockFd < 0) return createFailure();
   MutexSlot& slot = mutexes[mutexCount];
   snprintf(slot.id.name, sizeof slot.id.name, "%s", name);
   slot.id.lockFd = lockFd;
@@ -173,6 +219,35 @@ APIRET DosReleaseMutexSem(HMTX hmtx) {
   if (!m) return ERROR_INVALID_HANDLE;
   m->mutex.unlock();
   return NO_ERROR;
+}
+
+std::string semError() { return lastError; }
+
+bool semHolder(const char* name, SemHolder* holder) {
+  std::string path;
+  if (!lockPath(name, &path)) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+  char text[128] = {};
+  if (held && read(fd, text, sizeof text - 1) > 0) {
+    holder->pid = atoi(text);
+    const char* space = strchr(text, ' ');
+    holder->note = space ? std::string(space + 1, strcspn(space + 1, "\n")) : "";
+  }
+  close(fd);
+  return held && holder->pid > 0;
+}
+
+void semSetNote(const char* name, const char* note) {
+  for (int i = 0; i < eventCount; ++i) {
+    if (!sameName(events[i].id.name, name)) continue;
+    std::string text = std::to_string(getpid()) + " " + note + "\n";
+    int fd = events[i].id.lockFd;
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) < 0) {
+      // a holder without a note is taken for one with a panel
+    }
+  }
 }
 
 void semResetForTests() {

@@ -1,15 +1,20 @@
 // Named event and mutex semaphores under the old service names. A name is
-// system-wide: the creator holds a lock file named after it in
-// $XDG_RUNTIME_DIR (else /tmp), so a second process cannot create it.
+// system-wide for the user: the creator holds a lock (flock) on a file named
+// after it, in $XDG_RUNTIME_DIR when that is a private directory of the
+// user, else in /tmp/heliorama-UID (created 0700, owner and mode checked),
+// so a second process cannot create it. The lock file names its holder's
+// pid and a note. A lock left by a crashed process is no lock.
 // Posting an event is async-signal-safe (an eventfd write).
 #pragma once
 #include <cstdint>
+#include <string>
 
 using APIRET = uint32_t;
 using HEV = uint32_t;
 using HMTX = uint32_t;
 
 constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_ACCESS_DENIED = 5;
 constexpr APIRET ERROR_INVALID_HANDLE = 6;
 constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
@@ -17,7 +22,7 @@ constexpr APIRET ERROR_DUPLICATE_NAME = 285;
 constexpr int32_t SEM_INDEFINITE_WAIT = -1;
 
 /// Creates the named event (reset unless posted). ERROR_DUPLICATE_NAME when
-/// another process holds the name.
+/// another process holds the name; any other failure: see semError().
 APIRET DosCreateEventSem(const char* name, HEV* hev, uint32_t attributes, bool posted);
 /// Finds an event this process created by its name. Async-signal-safe.
 APIRET DosOpenEventSem(const char* name, HEV* hev);
@@ -34,6 +39,18 @@ APIRET DosOpenMutexSem(const char* name, HMTX* hmtx);
 APIRET DosCloseMutexSem(HMTX hmtx);
 APIRET DosRequestMutexSem(HMTX hmtx, int32_t timeout);
 APIRET DosReleaseMutexSem(HMTX hmtx);
+
+/// One line telling why the last create failed other than by a duplicate.
+std::string semError();
+
+struct SemHolder {
+  int pid = 0;
+  std::string note;
+};
+/// True when another process holds the name, with its pid and note.
+bool semHolder(const char* name, SemHolder* holder);
+/// Records note beside this process's pid for the event name it created.
+void semSetNote(const char* name, const char* note);
 
 /// Forgets every semaphore of this process and frees their names (tests).
 void semResetForTests();

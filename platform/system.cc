@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,13 +66,58 @@ APIRET DosSleep(uint32_t milliseconds) {
   return NO_ERROR;
 }
 
+void installStopHandler(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+bool isHangUp(int signal) { return signal == SIGHUP; }
+
+bool processIsOurs(int pid, const char* name) {
+  if (pid <= 0) return false;
+  std::string dir = "/proc/" + std::to_string(pid);
+  char comm[64] = {};
+  FILE* f = fopen((dir + "/comm").c_str(), "r");
+  if (!f) return false;
+  bool named = fgets(comm, sizeof comm, f) && strncmp(comm, name, strlen(name)) == 0 &&
+               (comm[strlen(name)] == '\n' || comm[strlen(name)] == '\0');
+  fclose(f);
+  // The real and effective user ids, from the Uid: line of status.
+  unsigned realUid = ~0u, effectiveUid = ~0u;
+  if ((f = fopen((dir + "/status").c_str(), "r"))) {
+    char line[256];
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "Uid: %u %u", &realUid, &effectiveUid) == 2) break;
+    fclose(f);
+  }
+  return named && realUid == getuid() && effectiveUid == getuid();
+}
+
+bool askToStop(int pid, const char* name) {
+  return processIsOurs(pid, name) && kill(pid, SIGTERM) == 0;
+}
+
 namespace {
 
-// "WIDTHxHEIGHT" within what a bitmap (16 bits) and picture loaders (32767) take.
+// A decimal 1 to 32767 (what a bitmap's 16 bits and picture loaders take),
+// digits only; *text is moved past it.
+bool parseDimension(const char** text, int* value) {
+  int v = 0, digits = 0;
+  for (; **text >= '0' && **text <= '9'; ++*text, ++digits) {
+    v = v * 10 + (**text - '0');
+    if (v > 32767) return false;
+  }
+  *value = v;
+  return digits > 0 && v >= 1;
+}
+
+// Exactly "WIDTHxHEIGHT".
 bool parseSize(const char* text, int* width, int* height) {
   int w, h;
-  char end;
-  if (sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 32767 || h > 32767)
+  if (!parseDimension(&text, &w) || *text++ != 'x' || !parseDimension(&text, &h) || *text)
     return false;
   *width = w;
   *height = h;
@@ -106,13 +152,16 @@ bool drmScreenSize(int* width, int* height) {
 
 int32_t WinQuerySysValue(int32_t, int32_t index) {
   // Asked for width and height in turn: look the size up once.
-  static int width = 0, height = 0;
-  if (width == 0) {
+  static int width = -1, height = -1;
+  if (width < 0) {
     width = 1920;
     height = 1080;
     const char* size = getenv("HELIORAMA_SCREEN");
-    if (!(size && parseSize(size, &width, &height)) && !x11ScreenSize(&width, &height))
+    if (size && *size) {
+      if (!parseSize(size, &width, &height)) width = height = 0;
+    } else if (!x11ScreenSize(&width, &height)) {
       drmScreenSize(&width, &height);
+    }
   }
   return index == SV_CXSCREEN ? width : height;
 }

@@ -27,11 +27,23 @@ APIRET DosGetDateTime(DATETIME* dt);
 
 APIRET DosSleep(uint32_t milliseconds);
 
+/// Installs handler for the signals that ask for an orderly stop: SIGTERM,
+/// SIGINT and SIGHUP. The handler must be async-signal-safe.
+void installStopHandler(void (*handler)(int));
+/// True for the signal of a hang-up (the terminal is gone).
+bool isHangUp(int signal);
+
+/// True when pid is a live process of this user running the program `name`.
+bool processIsOurs(int pid, const char* name);
+/// Asks process pid for an orderly stop (SIGTERM), after checking it is a
+/// process of this user running `name`. False when it is not, or is gone.
+bool askToStop(int pid, const char* name);
+
 constexpr int32_t HWND_DESKTOP = 1;
 constexpr int32_t SV_CXSCREEN = 20;
 constexpr int32_t SV_CYSCREEN = 21;
 
 /// Screen width or height in pixels: HELIORAMA_SCREEN=WIDTHxHEIGHT when set
-/// and valid, else the X display's size, else the preferred mode of a
-/// connected DRM output, else 1920 x 1080.
+/// (0 when it is not exactly that, 1 to 32767 each), else the X display's
+/// size, else the preferred mode of a connected DRM output, else 1920 x 1080.
 int32_t WinQuerySysValue(int32_t hwnd, int32_t index);

@@ -87,8 +87,9 @@ void drawCityMarkers() {
   {
     CityListReader list(fd);
     int32_t x, y;
-    // A list without its end mark ends at the end of the file.
-    while (list.next(x) && x != kCityListEnd && list.next(y)) {
+    // A list without its end mark ends at the end of the file; a stop ends
+    // it at once.
+    while (!quitRequested && list.next(x) && x != kCityListEnd && list.next(y)) {
       if (x == settings.homeCityX && y == settings.homeCityY) homeFound = true;
       paintMarker(x, y, cityColour);
     }

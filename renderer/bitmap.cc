@@ -1,5 +1,6 @@
 #include "renderer/bitmap.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/files.h"
@@ -20,7 +21,7 @@ void bitmapHeader(int32_t width, int32_t height, uint8_t out[kBitmapHeaderSize])
   put_u16le(out + 24, 24);
 }
 
-void writeImageFile(int32_t width, int32_t height) {
+bool writeImageFile(int32_t width, int32_t height) {
   uint8_t header[kBitmapHeaderSize];
   bitmapHeader(width, height, header);
   ReplacingFile file;
@@ -28,21 +29,29 @@ void writeImageFile(int32_t width, int32_t height) {
   bool ok = file.write(header, sizeof header);
   const size_t rowBytes = static_cast<size_t>(width) * 3;
   const size_t pad = (4 - rowBytes % 4) % 4;
-  if (pad == 0) {
-    ok = ok && file.write(frameBuffer, rowBytes * height);
-  } else {
-    // Padded rows, gathered into large writes.
-    std::vector<uint8_t> chunk;
-    chunk.reserve(1 << 20);
-    for (int32_t y = 0; y < height && ok; ++y) {
-      const uint8_t* row = frameBuffer + rowBytes * y;
-      chunk.insert(chunk.end(), row, row + rowBytes);
-      chunk.insert(chunk.end(), pad, 0);
-      if (chunk.size() >= (1 << 20) || y == height - 1) {
-        ok = file.write(chunk.data(), chunk.size());
-        chunk.clear();
-      }
+  // Writes of about 1 MiB (padded rows gathered first); a stop between two
+  // of them abandons the file.
+  const size_t total = rowBytes * height;
+  for (size_t done = 0; pad == 0 && done < total && ok && !quitRequested;) {
+    const size_t n = std::min(total - done, size_t{1} << 20);
+    ok = file.write(frameBuffer + done, n);
+    done += n;
+  }
+  std::vector<uint8_t> chunk;
+  if (pad != 0) chunk.reserve((1 << 20) + rowBytes + pad);
+  for (int32_t y = 0; pad != 0 && y < height && ok && !quitRequested; ++y) {
+    const uint8_t* row = frameBuffer + rowBytes * y;
+    chunk.insert(chunk.end(), row, row + rowBytes);
+    chunk.insert(chunk.end(), pad, 0);
+    if (chunk.size() >= (1 << 20) || y == height - 1) {
+      ok = file.write(chunk.data(), chunk.size());
+      chunk.clear();
     }
   }
-  if (!ok || !file.commit()) fatalError("Error writing output file");
+  if (quitRequested) return false;  // the file is thrown away
+  if (!ok || !file.commit()) {
+    file.abandon();  // no temporary file outlives the exit
+    fatalError("Error writing output file");
+  }
+  return true;
 }

@@ -18,5 +18,6 @@ void bitmapHeader(int32_t width, int32_t height, uint8_t out[kBitmapHeaderSize])
 
 /// Writes frameBuffer to imagePath (replacing it whole). Ends globe with
 /// "Error opening output file" when the file cannot be created, and with
-/// "Error writing output file" when the data cannot be written.
-void writeImageFile(int32_t width, int32_t height);
+/// "Error writing output file" when the data cannot be written. False, and
+/// nothing written, when a stop was asked for during the write.
+bool writeImageFile(int32_t width, int32_t height);

@@ -1,9 +1,5 @@
 #include "renderer/driver.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +7,8 @@
 #include <new>
 
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/thread.h"
 #include "platform/system.h"
 #include "renderer/backdrop.h"
 #include "renderer/bitmap.h"
@@ -21,15 +19,10 @@
 #include "renderer/state.h"
 
 std::string chooseImageDirectory() {
-  std::string dir;
   const char* tmp = getenv("GLOBETMP");
-  if (tmp && *tmp) {
-    dir = tmp;
-  } else {
-    char* cwd = getcwd(nullptr, 0);
-    dir = cwd ? cwd : ".";
-    free(cwd);
-  }
+  std::string dir = tmp && *tmp ? tmp : currentDirectory();
+  // Desktops resolve paths against their own directory: make it absolute.
+  if (dir[0] != '/') dir = currentDirectory() + "/" + dir;
   if (dir.back() != '/') dir += '/';
   return dir;
 }
@@ -52,15 +45,61 @@ void composeFrame() {
   if (settings.cityDiameter != 0) drawCityMarkers();
 }
 
-void terminationHandler(int) {
+void terminationHandler(int signal) {
   HEV hev = 0;
   DosOpenEventSem(kRefreshEventName, &hev);
   quitRequested = 1;
   DosPostEventSem(hev);
   DosCloseEventSem(hev);
+  consoleInterrupt(isHangUp(signal));  // wakes the panel; a hung-up terminal gets nothing more
 }
 
 namespace {
+
+Thread panel;
+
+// Before the console starts: with a terminal on standard output, else on
+// standard error, where a session logs it.
+void say(const std::string& line) {
+  fprintf(consoleInteractive() ? stdout : stderr, "%s\n", line.c_str());
+  fflush(stdout);
+}
+
+// Creates the two names. A copy with a terminal takes over a copy running in
+// the background: asks it to stop in order and waits for its locks.
+bool createNames(bool interactive) {
+  APIRET event = ERROR_DUPLICATE_NAME, mutex = ERROR_DUPLICATE_NAME;
+  auto create = [&] {
+    if (event != NO_ERROR) event = DosCreateEventSem(kRefreshEventName, &refreshEvent, 0, false);
+    if (event == NO_ERROR && mutex != NO_ERROR)
+      mutex = DosCreateMutexSem(kSettingsMutexName, &settingsMutex, 0, false);
+    return event == NO_ERROR && mutex == NO_ERROR;
+  };
+  auto lockProblem = [&] {
+    APIRET failed = event != NO_ERROR ? event : mutex;
+    if (failed == ERROR_DUPLICATE_NAME) return false;
+    say("globe cannot take its lock: " + semError());
+    return true;
+  };
+  if (create()) return true;
+  if (lockProblem()) return false;
+  SemHolder holder;
+  if (!interactive || !semHolder(kRefreshEventName, &holder) || holder.note != "background" ||
+      !askToStop(holder.pid, "globe")) {
+    say("globe is already running; only one copy can run at a time.");
+    return false;
+  }
+  say("globe is running in the background (pid " + std::to_string(holder.pid) +
+      "): taking it over.");
+  for (int i = 0; i < kTakeOverSeconds * 10; ++i) {
+    DosSleep(100);
+    if (create()) return true;
+    if (lockProblem()) return false;
+  }
+  say("The background globe (pid " + std::to_string(holder.pid) +
+      ") did not stop in time; start globe again later.");
+  return false;
+}
 
 // The first reason the wallpaper cannot change, shown once and kept.
 void reportDesktopProblem(const std::string& problem) {
@@ -75,71 +114,64 @@ bool keepsLastImage() {
   return std::atomic_ref<uint8_t>(settings.modeFlags).load() & saveOnExit;
 }
 
-void* panelEntry(void*) {
-  // Signals belong to the main thread.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  controlPanelThread();
-  return nullptr;
+// The desktop shows `path`; on failure the first reason goes to row 9.
+void publish(const std::string& setup) {
+  if (desktopObject && !WinSetObjectData(desktopObject, setup.c_str()))
+    reportDesktopProblem("Wallpaper not changed: " + desktopError());
 }
 
-bool startPanel() {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_t thread;
-  bool ok = pthread_create(&thread, &attr, panelEntry, nullptr) == 0;
-  pthread_attr_destroy(&attr);
-  return ok;
-}
-
-void installTerminationHandler() {
-  struct sigaction action = {};
-  action.sa_handler = terminationHandler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-void runImageCycle() {
+// Returns the image the desktop shows at the stop ("" when none was made).
+// An image is removed only once its successor has been handed to the
+// desktop, so the desktop never names a file that is gone.
+std::string runImageCycle() {
+  std::string shown;
   for (;;) {
-    if (quitRequested) return;
+    if (quitRequested) return shown;
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
     ambientFactor = settings.ambientLight / 100.0;
     lightFactor = settings.lightIntensity / 99.0;
     creatingImage = 1;
     VioWrtCharStr("Status: creating image. Please wait.", 36, 11, 22, 0);
     composeFrame();
-    writeImageFile(screenWidth, screenHeight);
-    if (desktopObject && !WinSetObjectData(desktopObject, backgroundSetup.c_str()))
-      reportDesktopProblem("Wallpaper not changed: " + desktopError());
+    // An image cut short by a stop is neither written nor shown.
+    const bool made = !quitRequested && writeImageFile(screenWidth, screenHeight);
+    if (made) {
+      publish(backgroundSetup);
+      // The kept image of an earlier run goes once a new one shows.
+      removeFile(shown.empty() ? keptImagePath : shown);
+      shown = imagePath;
+    }
     creatingImage = 0;
     VioWrtCharStr("          Status: sleeping          ", 36, 11, 22, 0);
     DosReleaseMutexSem(settingsMutex);
+    if (!made) return shown;
 
     DosWaitEventSem(refreshEvent, SEM_INDEFINITE_WAIT);
     DosResetEventSem(refreshEvent, nullptr);
-    if (quitRequested && keepsLastImage())
-      rename(imagePath.c_str(), keptImagePath.c_str());
-    else
-      unlink(imagePath.c_str());
+  }
+}
+
+// The stop: the last image is kept and stays the wallpaper (a stop before
+// the first image leaves the desktop as it is), or the wallpaper is cleared;
+// then the last image goes.
+void stop(const std::string& shown) {
+  clearScreen();
+  if (!keepsLastImage()) {
+    publish("BACKGROUND=none");
+    removeFile(shown.empty() ? keptImagePath : shown);
+  } else if (!shown.empty()) {
+    publish(keepAs(shown, keptImagePath) ? "BACKGROUND=" + keptImagePath : "BACKGROUND=none");
+    removeFile(shown);
   }
 }
 
 }  // namespace
 
 int globeMain() {
-  settings.cityDiameter = 1;
+  settings.cityDiameter = 1;  // all other settings start at 0
   creatingImage = 0;
-  // The names are system-wide: a second copy cannot create them.
-  if (DosCreateEventSem(kRefreshEventName, &refreshEvent, 0, false) == ERROR_DUPLICATE_NAME ||
-      DosCreateMutexSem(kSettingsMutexName, &settingsMutex, 0, false) == ERROR_DUPLICATE_NAME) {
-    printf("globe is already running; only one copy can run at a time.\n");
-    return 1;
-  }
+  if (!createNames(consoleInteractive())) return 1;
+  semSetNote(kRefreshEventName, consoleInteractive() ? "panel" : "background");
   DosResetEventSem(refreshEvent, nullptr);
   consoleStartTerminal();
 
@@ -152,29 +184,28 @@ int globeMain() {
 
   imageDirectory = chooseImageDirectory();
   keptImagePath = imageDirectory + "ZGLOBE.BMP";
-  unlink(keptImagePath.c_str());
   imageCounter = 0;
   quitRequested = 0;
   loadEarthMap();
 
-  installTerminationHandler();
+  installStopHandler(terminationHandler);
   clearScreen();
   screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+  if (screenWidth <= 0 || screenHeight <= 0)
+    fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
   desktopObject = WinQueryObject("<WP_DESKTOP>");
-  const char* chosen = getenv("HELIORAMA_DESKTOP");
-  if (!desktopObject && !(chosen && strcmp(chosen, "none") == 0))
+  if (!desktopObject && !desktopChosenNone())
     reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
   frameBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(screenWidth) * screenHeight * 3 + 1];
   if (!frameBuffer) fatalError("Not enough memory for the image");
-  if (!startPanel()) fatalError("Cannot start the control panel");
+  // A bigger stack than the old 16 KiB: formatted output and the console.
+  if (!panel.start(controlPanelThread, 256 * 1024)) fatalError("Cannot start the control panel");
   DosSleep(1000);
 
-  runImageCycle();
-
-  clearScreen();
-  std::string setup = keepsLastImage() ? "BACKGROUND=" + keptImagePath : "BACKGROUND=none";
-  WinSetObjectData(desktopObject, setup.c_str());
+  stop(runImageCycle());
+  consoleInterrupt(false);  // the panel may still wait for a key
+  panel.join();
   delete[] frameBuffer;
   frameBuffer = nullptr;
   freeEarthMap();

@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 
+/// How long a copy with a terminal waits for a background copy to stop.
+constexpr int kTakeOverSeconds = 10;
+
 /// Runs globe until a stop request; returns the exit status.
 int globeMain();
 
@@ -15,5 +18,5 @@ void buildImageNames();
 /// Composes one image in frameBuffer from the settings as they stand.
 void composeFrame();
 
-/// SIGINT and SIGTERM: ask for an orderly stop.
+/// SIGINT, SIGTERM and SIGHUP: ask for an orderly stop.
 void terminationHandler(int signal);

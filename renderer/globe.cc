@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/thread.h"
 #include "renderer/earthmap.h"
 #include "renderer/state.h"
 
@@ -222,8 +224,14 @@ void drawGlobe() {
   };
   const unsigned cores =
       globeThreads ? globeThreads : std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
-  std::vector<std::thread> helpers;
-  for (unsigned k = 1; k < cores && rows.size() > 64; ++k) helpers.emplace_back(work);
+  // Helpers that cannot start leave their share to this thread.
+  std::deque<Thread> helpers;
+  for (unsigned k = 1; k < cores && rows.size() > 64; ++k) {
+    if (!helpers.emplace_back().start(work)) {
+      helpers.pop_back();
+      break;
+    }
+  }
   work();
-  for (std::thread& t : helpers) t.join();
+  helpers.clear();  // joins them
 }

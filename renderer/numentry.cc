@@ -10,7 +10,7 @@ int32_t readNumber(int col, int row) {
     KbdSetStatus(&lineMode, 0);
     char text[256];
     STRINGINBUF input = {255, 0};
-    KbdStringIn(text, &input, 0, 0);
+    if (KbdStringIn(text, &input, 0, 0) != 0) return 0;  // stopping: the caller drops it
 
     const char* problem = nullptr;
     const bool negative = input.cchIn > 0 && text[0] == '-';

@@ -43,6 +43,7 @@ bool askValue(int fieldCol, int32_t low, int32_t high, const char* rejection, in
   int row, col;
   VioGetCurPos(&row, &col, 0);
   int32_t v = readNumber(fieldCol, row);
+  if (consoleStopping()) return false;  // an entry cut short by a stop changes nothing
   if (v >= low && v <= high) {
     *value = v;
     return true;
@@ -239,7 +240,7 @@ void controlPanelThread() {
   while (!quitRequested) {
     drawMainScreen();
     KBDKEYINFO key;
-    KbdCharIn(&key, 0, 0);
+    if (KbdCharIn(&key, 0, 0) != 0) break;  // stopping
     VioSetCurType(&kVisibleCursor, 0);
     DosRequestMutexSem(mutex, SEM_INDEFINITE_WAIT);
     handleKey(key.chChar, event);

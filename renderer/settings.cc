@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -64,6 +66,8 @@ void unpackSettings(const uint8_t* data, size_t size, Settings& s) {
 }
 
 void loadSettings() {
+  // A directory or FIFO there can neither be read nor replaced.
+  if (isOtherThanFile(kSettingsFileName)) fatalError("GLOBE.CFG is not a regular file");
   int fd = openDenyWrite(kSettingsFileName);
   if (fd < 0) {
     createDefaultSettings();
@@ -87,8 +91,11 @@ void saveSettings() {
 }
 
 void createDefaultSettings() {
+  const char notice[] = "GLOBE.CFG old, not found or incorrect. Creating one.";
+  const bool interactive = consoleInteractive();
+  if (!interactive) fprintf(stderr, "%s\n", notice);  // nobody to press a key
   clearScreen();
-  VioWrtCharStr("GLOBE.CFG old, not found or incorrect. Creating one.", 52, 8, 14, 0);
+  VioWrtCharStr(notice, 52, 8, 14, 0);
   VioWrtCharStr("Press any key to continue.", 26, 9, 27, 0);
   settings.gmtOffset = 0;
   settings.modeFlags = idleMode;
@@ -103,8 +110,10 @@ void createDefaultSettings() {
   settings.starIntensity = 255;
   settings.lightIntensity = 99;
   saveSettings();
-  KBDKEYINFO key;
-  KbdCharIn(&key, 0, 0);
+  if (interactive) {
+    KBDKEYINFO key;
+    KbdCharIn(&key, 0, 0);
+  }
   clearScreen();
 }
 

@@ -26,7 +26,8 @@ double lightFactor = 0;
 
 void fatalError(const char* message) {
   consoleEnd();
-  printf("%s\n", message);
+  // Without a terminal the message goes where a session logs it.
+  fprintf(consoleInteractive() ? stdout : stderr, "%s\n", message);
   fflush(stdout);
   _exit(1);
 }

@@ -14,7 +14,11 @@
 constexpr int32_t kCityListEnd = 30000;
 constexpr const char kCityListFile[] = "users.nfo";
 
-/// Reads the values of an open list in file order, 10,000 at a time.
+/// Longest list read: thousands of times the 291 places of the shipped one.
+constexpr size_t kCityListMaxBytes = size_t{1} << 20;
+
+/// Reads the values of an open list in file order, 10,000 at a time, up to
+/// kCityListMaxBytes.
 class CityListReader {
  public:
   explicit CityListReader(int fd) : fd_(fd) {}
@@ -23,7 +27,9 @@ class CityListReader {
   /// last byte counts as the end).
   bool next(int32_t& value) {
     if (pos_ + 2 > end_) {
+      if (total_ >= kCityListMaxBytes) return false;
       end_ = readFully(fd_, buffer_ + 0, sizeof buffer_);
+      total_ += end_;
       pos_ = 0;
       if (end_ < 2) return false;
     }
@@ -35,5 +41,5 @@ class CityListReader {
  private:
   int fd_;
   uint8_t buffer_[20000];
-  size_t pos_ = 0, end_ = 0;
+  size_t pos_ = 0, end_ = 0, total_ = 0;
 };

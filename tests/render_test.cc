@@ -143,7 +143,9 @@ TEST_F(RenderTest, GlobeRowsAndEdges) {
   EXPECT_EQ(pixel(cx, margin + r)[0], 252);  // midnight: the ambient 0.99 alone
 }
 
-TEST_F(RenderTest, StopRequestLeavesTheGlobeRowsUnpainted) {
+// A stop ends the globe rows and the city list at once: only the
+// background is left (the image is then thrown away).
+TEST_F(RenderTest, StopRequestLeavesTheGlobeAndMarkersUnpainted) {
   quitRequested = 1;
   settings.cityDiameter = 1;
   writeCities({1024, 512, 30000});
@@ -151,7 +153,7 @@ TEST_F(RenderTest, StopRequestLeavesTheGlobeRowsUnpainted) {
   int painted = 0;
   for (int y = 0; y < 250; ++y)
     for (int x = 0; x < 400; ++x) painted += !isBackground(x, y);
-  EXPECT_EQ(painted, 1);  // only the city marker
+  EXPECT_EQ(painted, 0);
 }
 
 TEST_F(RenderTest, StarGeneratorAndField) {

@@ -2,6 +2,7 @@
 import os
 import signal
 import subprocess
+import time
 import unittest
 
 import gi
@@ -54,10 +55,13 @@ class GlobeSpineTest(ProgramTest):
         kept = os.path.join(self.dir, "img", "ZGLOBE.BMP")
         self.assertEqual(self.desktop_lines(), ["BACKGROUND=%s/img/ZGLOB000.BMP" % self.dir,
                                                 "BACKGROUND=" + kept])
-        # The next run removes the kept image at start-up.
+        # The next run removes the kept image once its first image shows.
         again = self.terminal()
         again.start("globe")
         self.wait_published(3)
+        deadline = time.time() + 5
+        while len(self.files("img")) > 1 and time.time() < deadline:
+            time.sleep(0.05)
         self.assertEqual(self.files("img"), ["ZGLOB000.BMP"])
         os.kill(again.pid("globe"), signal.SIGINT)
         self.assertEqual(again.exit_status(), 0)
@@ -70,7 +74,9 @@ class GlobeSpineTest(ProgramTest):
         second = subprocess.run([os.path.join(BIN, "globe")], cwd=self.dir, env=dict(
             os.environ, **self.env), capture_output=True, text=True, timeout=10)
         self.assertEqual(second.returncode, 1)
-        self.assertEqual(second.stdout, "globe is already running; only one copy can run at a time.\n")
+        # Without a terminal it is a background start: its message goes to
+        # standard error.
+        self.assertEqual(second.stderr, "globe is already running; only one copy can run at a time.\n")
         os.kill(t.pid("globe"), signal.SIGTERM)
         self.assertEqual(t.exit_status(), 0)
 
