@@ -28,9 +28,11 @@ void text(const char* s, int row, int col) {
 
 int32_t globeDiameterShown() { return screenHeight - 2 * settings.globeMargin; }
 
+// Without its timer globe would never refresh: that is fatal.
 void startTimer() {
-  DosStartTimer(static_cast<uint32_t>(settings.refreshMinutes) * millisecondsPerMinute,
-                timerEvent, &refreshTimer);
+  if (DosStartTimer(static_cast<uint32_t>(settings.refreshMinutes) * millisecondsPerMinute,
+                    timerEvent, &refreshTimer) != NO_ERROR)
+    fatalError("Cannot start the control panel");
 }
 
 // Flips one bit of modeFlags; the main thread reads saveOnExit without the
@@ -241,6 +243,8 @@ void controlPanelThread() {
     drawMainScreen();
     KBDKEYINFO key;
     if (KbdCharIn(&key, 0, 0) != 0) break;  // stopping
+    // Q does not wait for the image being made: that image is cut short.
+    if (std::toupper(key.chChar) == 'Q') quitRequested = 1;
     VioSetCurType(&kVisibleCursor, 0);
     DosRequestMutexSem(mutex, SEM_INDEFINITE_WAIT);
     handleKey(key.chChar, event);

@@ -18,7 +18,7 @@ for target in earthmap settings citylist makdsk; do
   # The wrapped exit() of MAKDSK's error display skips destructors.
   [ "$target" = makdsk ] && leaks=0
   if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=$leaks "$top/build-fuzz/fuzz/fuzz_$target" \
-        -max_total_time="$seconds" -detect_leaks=$leaks \
+        -max_total_time="$seconds" -detect_leaks=$leaks -artifact_prefix="$work/" \
         -print_final_stats=1 "$work/$target" "$top/fuzz/corpus/$target" \
         >"$work/$target.log" 2>&1); then
     tail -n 40 "$work/$target.log"

@@ -4,9 +4,10 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import BIN
+from harness import BIN, MAP, settings_file
 
 HEADER = "MakDsk v1.1\nCreates the Heliorama desktop objects from MAK.DSK"
 BANNER = "\n" + "-" * 31 + "MAKDSK.EXE" + "-" * 30 + "\n"
@@ -156,12 +157,43 @@ class MakdskTest(unittest.TestCase):
         globe = self.read("Desktop/Heliorama/Globe.desktop")
         self.assertIn("Exec=%s/globe\n" % self.run_dir, globe)
         self.assertIn("Path=%s\n" % self.run_dir, globe)
+        self.assertIn("Terminal=true\n", globe)  # the panel
+        # The login item needs no terminal: sessions whose autostart ignores
+        # Terminal start it the same way.
+        self.assertIn("Terminal=false\n", self.read(".config/autostart/Heliorama globe.desktop"))
         for root, _, files in os.walk(self.home):
             for name in files:
                 if name.endswith(".desktop"):
                     check = subprocess.run(["desktop-file-validate", os.path.join(root, name)],
                                            capture_output=True, text=True)
                     self.assertEqual(check.returncode, 0, check.stdout)
+
+    def test_login_item_starts_globe_in_the_background(self):
+        shutil.copy(os.path.join(os.path.dirname(__file__), "../../installer/MAK.DSK"), self.run_dir)
+        for name in ("globe",):
+            shutil.copy(os.path.join(BIN, name), self.run_dir)
+        shutil.copy(MAP, self.run_dir)
+        with open(os.path.join(self.run_dir, "GLOBE.CFG"), "wb") as f:
+            f.write(settings_file())
+        self.assertEqual(self.makdsk(None)[1], 0)
+        runtime = os.path.join(self.top, "rt")
+        os.mkdir(runtime, 0o700)
+        log = os.path.join(self.top, "desktop.log")
+        env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime,
+                   HELIORAMA_DESKTOP="log:" + log, HELIORAMA_SCREEN="100x80")
+        launcher = os.path.join(self.home, ".config/autostart/Heliorama globe.desktop")
+        subprocess.run(["gio", "launch", launcher], env=env, stdin=subprocess.DEVNULL,
+                       check=True, timeout=30)
+        globe = os.path.join(self.run_dir, "globe")
+        deadline = time.time() + 20
+        while not os.path.exists(log) and time.time() < deadline:
+            time.sleep(0.1)
+        status = subprocess.run([globe, "--status"], env=env, capture_output=True, text=True)
+        self.assertEqual(status.returncode, 0)
+        self.assertIn("in the background", status.stdout)
+        with open(log) as f:
+            self.assertEqual(f.read(), "BACKGROUND=%s/ZGLOB000.BMP\n" % self.run_dir)
+        self.assertEqual(subprocess.run([globe, "--stop"], env=env).returncode, 0)
 
 
 if __name__ == "__main__":

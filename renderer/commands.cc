@@ -1,0 +1,82 @@
+#include "renderer/commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/sem.h"
+#include "platform/system.h"
+#include "renderer/driver.h"
+#include "renderer/state.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: globe [--status | --stop | --help | --version]\n"
+    "\n"
+    "Paints the Earth as seen from space, lit by the Sun for the computer's\n"
+    "clock, and makes it the desktop wallpaper every 1 to 60 minutes. In a\n"
+    "terminal it shows a control panel; without one (standard input not a\n"
+    "terminal, as at login) it runs in the background.\n"
+    "\n"
+    "  --status   tell whether globe runs, its pid and whether it has a panel\n"
+    "             (exit status 0 when it runs, 3 when not)\n"
+    "  --stop     stop the running globe in order (0 stopped, 3 none ran)\n"
+    "\n"
+    "Files in the current directory: GLOBE.CFG (settings, written by the\n"
+    "panel), mundo.pcx (earth map), users.nfo (city list, from userloc);\n"
+    "images ZGLOBnnn.BMP and ZGLOBE.BMP in GLOBETMP or the current directory.\n"
+    "Environment: GLOBETMP, HELIORAMA_DESKTOP (auto, x11, gnome, kde, xfce,\n"
+    "sway, log:FILE, none), HELIORAMA_SCREEN (WIDTHxHEIGHT).\n"
+    "More in README.md of the source tree.\n";
+
+int status() {
+  SemHolder holder;
+  if (!semHolder(kRefreshEventName, &holder)) {
+    printf("globe is not running.\n");
+    return 3;
+  }
+  printf("globe is running (pid %d) %s.\n", holder.pid,
+         holder.note == "background" ? "in the background" : "with a panel");
+  return 0;
+}
+
+int stopRunning() {
+  SemHolder holder;
+  if (!semHolder(kRefreshEventName, &holder)) {
+    printf("globe is not running.\n");
+    return 3;
+  }
+  if (!askToStop(holder.pid, "globe")) {
+    fprintf(stderr, "globe: pid %d is not a globe of this user; nothing was stopped.\n",
+            holder.pid);
+    return 1;
+  }
+  for (int i = 0; i < kTakeOverSeconds * 10; ++i) {
+    DosSleep(100);
+    SemHolder still;
+    if (!semHolder(kRefreshEventName, &still)) {
+      printf("globe (pid %d) stopped.\n", holder.pid);
+      return 0;
+    }
+  }
+  fprintf(stderr, "globe: pid %d did not stop in time.\n", holder.pid);
+  return 1;
+}
+
+}  // namespace
+
+int globeCommand(const char* arg) {
+  if (strcmp(arg, "--status") == 0) return status();
+  if (strcmp(arg, "--stop") == 0) return stopRunning();
+  if (strcmp(arg, "--help") == 0) {
+    fputs(kUsage, stdout);
+    return 0;
+  }
+  if (strcmp(arg, "--version") == 0) {
+    printf("globe (Heliorama) 1.2\n");
+    return 0;
+  }
+  fprintf(stderr, "globe: unknown option %s (try globe --help)\n", arg);
+  return 2;
+}

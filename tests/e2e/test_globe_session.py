@@ -1,0 +1,430 @@
+"""globe in the situations a real session brings: hostile files, unusable
+lock directories, a full disk, a mute X server, job control, resizes,
+hang-ups, broken output, and runs without a terminal."""
+import os
+import shlex
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BIN, ProgramTest, Terminal, settings_file
+
+GLOBE = os.path.join(BIN, "globe")
+
+
+def wait_until(predicate, timeout=20, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError("%s not met within %s s" % (what, timeout))
+
+
+class HostileInputTest(ProgramTest):
+    """Each case ends globe with its message and status within its time
+    bound, the terminal given back and nothing left on disk."""
+
+    def run_globe(self, setup, env=None, timeout=10):
+        """Status and the message that ends the screen (long ones wrap)."""
+        self.write("GLOBE.CFG", settings_file(cityDiameter=1))
+        setup()
+        t = self.terminal()
+        t.start("globe", env)
+        status = t.exit_status(timeout)
+        self.assertTerminalRestored(t)
+        lines = t.screen().strip().splitlines()
+        last = lines[-1]
+        while len(lines) > 1 and len(lines[-2]) == 80:
+            lines.pop()
+            last = lines[-1] + last
+        return status, last
+
+    def fifo(self, name):
+        path = os.path.join(self.dir, name)
+        if os.path.lexists(path):
+            os.remove(path)
+        os.mkfifo(path)
+
+    def link(self, name, target):
+        os.remove(os.path.join(self.dir, name))
+        os.symlink(target, os.path.join(self.dir, name))
+
+    def fresh(self):
+        """A new run directory for the next case."""
+        self.tearDown()
+        self.setUp()
+
+    def lock(self):
+        return os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+
+    def test_files_that_would_block_or_never_end(self):
+        cases = [
+            ("users.nfo FIFO", lambda: self.fifo("users.nfo"), "Error opening file USERS.NFO"),
+            ("users.nfo -> /dev/zero", lambda: self.link("users.nfo", "/dev/zero"),
+             "Error opening file USERS.NFO"),
+            ("mundo.pcx FIFO", lambda: self.fifo("mundo.pcx"), "Error while loading earth map"),
+            ("GLOBE.CFG FIFO", lambda: self.fifo("GLOBE.CFG"), "GLOBE.CFG is not a regular file"),
+            ("GLOBE.CFG directory", lambda: (os.remove(os.path.join(self.dir, "GLOBE.CFG")),
+                                             os.mkdir(os.path.join(self.dir, "GLOBE.CFG"))),
+             "GLOBE.CFG is not a regular file"),
+            ("lock file unopenable", lambda: os.mkdir(self.lock()),
+             "globe cannot take its lock: %s: Is a directory"),
+        ]
+        for what, setup, message in cases:
+            with self.subTest(what):
+                self.fresh()
+                status, last = self.run_globe(setup)
+                self.assertEqual(status, 1)
+                self.assertEqual(last, message.replace("%s", self.lock()))
+                self.assertEqual(self.desktop_lines(), [])
+                self.assertFalse([n for n in os.listdir(self.dir) if n.startswith("ZGLOB")])
+
+    def test_invalid_screen_sizes_name_the_variable(self):
+        for value in ["4294968216x100", "0x0", "abc", "-5x10", "40000x10", "1920x1080x3",
+                      "+5x10", "1920 x1080"]:
+            with self.subTest(value):
+                self.fresh()
+                status, last = self.run_globe(lambda: None, {"HELIORAMA_SCREEN": value})
+                self.assertEqual(status, 1)
+                self.assertEqual(last, "HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 "
+                                       "(as 1920x1080)")
+                self.assertEqual(self.desktop_lines(), [])
+
+    def test_unusable_runtime_directories_fall_back_to_a_private_one(self):
+        shared = tempfile.mkdtemp(prefix="heliorama-shared-rt-")
+        self.addCleanup(os.rmdir, shared)
+        os.chmod(shared, 0o777)
+        for runtime in ["/nonexistent/rt", shared]:
+            with self.subTest(runtime):
+                self.fresh()
+                self.write("GLOBE.CFG", settings_file())
+                t = self.terminal()
+                t.start("globe", {"XDG_RUNTIME_DIR": runtime})
+                self.wait_published(1)
+                private = "/tmp/heliorama-%d" % os.getuid()
+                st = os.lstat(private)
+                self.assertEqual((st.st_uid, st.st_mode & 0o777), (os.getuid(), 0o700))
+                self.assertEqual(os.listdir(shared), [])
+                t.keys("q")
+                self.assertEqual(t.exit_status(), 0)
+
+    def test_log_naming_a_fifo_is_refused_not_waited_on(self):
+        fifo = os.path.join(self.dir, "log.fifo")
+        os.mkfifo(fifo)
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe", {"HELIORAMA_DESKTOP": "log:" + fifo})
+        t.wait_for("Wallpaper not changed: cannot write %s" % fifo)
+        t.keys("q")
+        self.assertEqual(t.exit_status(5), 0)
+
+    def test_relative_image_directory_is_made_absolute(self):
+        os.mkdir(os.path.join(self.dir, "img"))
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe", {"GLOBETMP": "img"})
+        self.wait_published(1)
+        self.assertEqual(self.desktop_lines(), ["BACKGROUND=%s/img/ZGLOB000.BMP" % self.dir])
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+    def test_full_disk_leaves_no_temporary_file(self):
+        if os.getuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root")
+        disk = os.path.join(self.dir, "disk")
+        os.mkdir(disk)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk]).returncode:
+            self.skipTest("cannot mount a tmpfs here")
+        try:
+            status, last = self.run_globe(lambda: None, {"GLOBETMP": disk,
+                                                         "HELIORAMA_SCREEN": "400x300"})
+            self.assertEqual((status, last), (1, "Error writing output file"))
+            self.assertEqual(os.listdir(disk), [])
+            self.assertEqual(self.desktop_lines(), [])
+        finally:
+            subprocess.run(["umount", disk])
+
+    def test_kept_wallpaper_survives_a_failed_start(self):
+        self.write("ZGLOBE.BMP", b"kept")
+        os.remove(os.path.join(self.dir, "mundo.pcx"))
+        status, last = self.run_globe(lambda: None)
+        self.assertEqual((status, last), (1, "Error while loading earth map"))
+        self.assertEqual(self.read("ZGLOBE.BMP"), b"kept")
+
+    def test_x_server_that_never_answers(self):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(8)
+        display = "127.0.0.1:%d" % (listener.getsockname()[1] - 6000)
+        try:
+            self.write("GLOBE.CFG", settings_file())
+            t = self.terminal()
+            t.start("globe", {"DISPLAY": display, "HELIORAMA_DESKTOP": "x11"})
+            t.wait_for("Wallpaper not changed: the X display does not answer", timeout=30)
+            t.keys("q")
+            self.assertEqual(t.exit_status(5), 0)
+        finally:
+            listener.close()
+
+    def test_stop_during_a_huge_image_is_prompt_and_publishes_nothing(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe", {"HELIORAMA_SCREEN": "12000x12000"})
+        t.wait_for("Status: creating image", timeout=30)
+        begin = time.time()
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertLess(time.time() - begin, 5)
+        self.assertEqual(self.desktop_lines(), ["BACKGROUND=none"])
+        self.assertEqual(self.files(), ["GLOBE.CFG"])
+
+
+class DesktopOrderTest(ProgramTest):
+
+    def test_desktop_never_names_a_file_that_is_gone(self):
+        self.env["HELIORAMA_SCREEN"] = "800x600"
+        self.write("GLOBE.CFG", settings_file(modeFlags=0x06))  # keep at the stop
+        self.write("ZGLOBE.BMP", b"an earlier run's")
+        t = self.terminal()
+        t.start("globe")
+        checked = 0
+        for _ in range(15):
+            t.keys("r")
+            deadline = time.time() + 3
+            while time.time() < deadline:
+                lines = self.desktop_lines()
+                if lines:
+                    named = lines[-1].split("=", 1)[1]
+                    if not os.path.exists(named) and self.desktop_lines() == lines:
+                        self.fail("the desktop names %s, which is gone" % named)
+                    checked += 1
+                time.sleep(0.002)
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertGreater(checked, 100)
+        lines = self.desktop_lines()
+        self.assertEqual(lines[-1], "BACKGROUND=%s/ZGLOBE.BMP" % self.dir)
+        self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOBE.BMP"])
+        self.assertGreater(len(self.read("ZGLOBE.BMP")), 1000)
+
+
+class JobControlTest(ProgramTest):
+    """globe in a shell in tmux, as a user runs it."""
+
+    def shell(self):
+        t = self.terminal()
+        t.tmux("new-session", "-d", "-x", "80", "-y", "25", "bash", "--norc", "--noprofile")
+        t.keys("cd %s && PS1='$ '" % shlex.quote(self.dir), "Enter")
+        t.keys("clear", "Enter")
+        return t
+
+    def command(self, extra=""):
+        exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in self.env.items())
+        return "env %s %s%s" % (exports, shlex.quote(GLOBE), extra)
+
+    def test_ctrl_z_gives_the_terminal_back_and_fg_takes_it_again(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.shell()
+        t.keys(self.command(), "Enter")
+        self.wait_published(1)
+        t.wait_for("Q: Quit Heliorama")
+        t.keys("C-z")
+        t.wait_for("Stopped")
+        t.keys("stty -a > modes; echo done", "Enter")
+        t.wait_for("done")
+        with open(os.path.join(self.dir, "modes")) as f:
+            modes = f.read().split()
+        self.assertIn("icanon", modes)
+        self.assertIn("echo", modes)
+        t.keys("fg", "Enter")
+        t.wait_for("Q: Quit Heliorama")  # repainted
+        self.assertNotIn("done", t.screen())
+        t.keys("5")  # a single key, no Enter: raw mode again
+        t.wait_for("Paint stars: yes")
+        t.keys("q")
+        t.wait_for("$ ")
+        t.keys("stty -a > modes; echo $? end", "Enter")
+        t.wait_for("0 end")
+        with open(os.path.join(self.dir, "modes")) as f:
+            self.assertIn("icanon", f.read().split())
+
+    def test_little_memory_draws_on_one_thread(self):
+        # Helper threads with their usual 8 MiB stacks cannot start here.
+        with open(GLOBE, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("AddressSanitizer needs far more address space")
+        self.write("GLOBE.CFG", settings_file())
+        t = self.shell()
+        t.keys("(ulimit -v 40000; %s); echo status $?" % self.command(), "Enter")
+        self.wait_published(1)
+        t.wait_for("Q: Quit Heliorama")
+        t.keys("q")
+        t.wait_for("status 0")
+
+    def test_resize_repaints_at_once(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Q: Quit Heliorama")
+        t.tmux("resize-window", "-x", "30", "-y", "10")
+        time.sleep(0.3)
+        t.tmux("resize-window", "-x", "80", "-y", "25")
+        t.wait_for("Q: Quit Heliorama", timeout=5)
+        self.assertEqual(t.row(22)[40:57], "Q: Quit Heliorama")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+    def test_hang_up_is_an_orderly_stop(self):
+        for keep in (False, True):
+            with self.subTest(keep=keep):
+                self.write("GLOBE.CFG", settings_file(modeFlags=0x06 if keep else 0x02))
+                t = self.terminal()
+                t.start("globe")
+                self.wait_published(1)
+                pid = t.pid("globe")
+                t.tmux("kill-server")  # the terminal window closes
+                wait_until(lambda: not os.path.exists("/proc/%d" % pid), what="globe ended")
+                expected = "BACKGROUND=%s/ZGLOBE.BMP" % self.dir if keep else "BACKGROUND=none"
+                self.assertEqual(self.desktop_lines()[-1], expected)
+                self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOBE.BMP"] if keep else
+                                 ["GLOBE.CFG"])
+                os.remove(self.desktop_log)
+
+    def test_broken_output_pipe_leaves_the_terminal_usable(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.shell()
+        t.keys(self.command(" | head -c 20 >/dev/null"), "Enter")
+        self.wait_published(1)
+        t.keys("q")
+        t.wait_for("$ ", timeout=10)
+        t.keys("stty -a > modes; echo $? end", "Enter")
+        t.wait_for("0 end")
+        with open(os.path.join(self.dir, "modes")) as f:
+            modes = f.read().split()
+        self.assertIn("icanon", modes)
+        self.assertIn("echo", modes)
+
+    def test_ctrl_d_at_a_prompt_is_ignored(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Q: Quit Heliorama")
+        t.keys("1")
+        t.wait_for("New value? (-12,12):")
+        t.keys("C-d")
+        time.sleep(0.2)
+        t.keys("5", "Enter")
+        t.wait_for("GMT: 5")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(struct.unpack_from("<i", self.read("GLOBE.CFG"), 1)[0], 5)
+
+
+class BackgroundTest(ProgramTest):
+    """globe without a terminal, as a login session starts it."""
+
+    def start_background(self, extra_env=None):
+        env = dict(os.environ, **self.env, **(extra_env or {}))
+        err = open(os.path.join(self.dir, ".stderr"), "w+")
+        p = subprocess.Popen([GLOBE], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                             stdout=err, stderr=err, start_new_session=True)
+        self.addCleanup(lambda: p.poll() is None and p.kill())
+        return p, err
+
+    def globe_option(self, option):
+        return subprocess.run([GLOBE, option], cwd=self.dir, env=dict(os.environ, **self.env),
+                              capture_output=True, text=True, timeout=30)
+
+    def test_first_start_without_a_terminal_and_orderly_stops(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig):
+                p, err = self.start_background()
+                self.wait_published(1)
+                p.send_signal(sig)
+                self.assertEqual(p.wait(10), 0)
+                err.seek(0)
+                # Only the first start finds no settings file.
+                notice = "GLOBE.CFG old, not found or incorrect. Creating one.\n"
+                self.assertEqual(err.read(), notice if sig == signal.SIGTERM else "")
+                self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
+                self.assertEqual(self.files(), ["GLOBE.CFG"])
+                os.remove(self.desktop_log)
+
+    def test_status_and_stop(self):
+        self.write("GLOBE.CFG", settings_file())
+        self.assertEqual(self.globe_option("--status").returncode, 3)
+        self.assertEqual(self.globe_option("--stop").returncode, 3)
+        p, _ = self.start_background()
+        self.wait_published(1)
+        status = self.globe_option("--status")
+        self.assertEqual((status.returncode, status.stdout),
+                         (0, "globe is running (pid %d) in the background.\n" % p.pid))
+        self.assertEqual(self.globe_option("--stop").returncode, 0)
+        self.assertEqual(p.wait(1), 0)
+        self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
+        self.assertEqual(self.globe_option("--status").returncode, 3)
+
+    def test_two_background_starts_one_wins(self):
+        self.write("GLOBE.CFG", settings_file())
+        first, _ = self.start_background()
+        second, _ = self.start_background()
+        statuses = []
+        wait_until(lambda: first.poll() is not None or second.poll() is not None,
+                   what="one copy ended")
+        loser = first if first.poll() is not None else second
+        winner = second if loser is first else first
+        self.assertEqual(loser.returncode, 1)
+        self.wait_published(1)
+        winner.terminate()
+        self.assertEqual(winner.wait(10), 0)
+
+    def test_terminal_copy_takes_over_the_background_copy(self):
+        self.write("GLOBE.CFG", settings_file())
+        p, _ = self.start_background()
+        self.wait_published(1)
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Q: Quit Heliorama")
+        self.assertEqual(p.wait(1), 0)
+        self.wait_published(3)  # the background copy's clear, then the panel's image
+        self.assertEqual(self.desktop_lines()[1:], ["BACKGROUND=none",
+                                                    "BACKGROUND=%s/ZGLOB000.BMP" % self.dir])
+        # A copy with a panel is not taken over.
+        other = Terminal(self.dir, self.env)
+        other.status_file = os.path.join(self.dir, ".exit2")
+        self.terminals.append(other)
+        other.start("globe")
+        self.assertEqual(other.exit_status(), 1)
+        self.assertIn("globe is already running; only one copy can run at a time.", other.screen())
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+    def test_a_lock_held_by_another_program_is_never_signalled(self):
+        # A stranger holds the lock and claims to be a background globe.
+        lock = os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+        holder = subprocess.Popen(
+            ["/usr/bin/python3", "-c",
+             "import fcntl, os, time\n"
+             "f = open(%r, 'w'); fcntl.flock(f, fcntl.LOCK_EX)\n"
+             "f.write('%%d background\\n' %% os.getpid()); f.flush(); print('held', flush=True)\n"
+             "time.sleep(60)" % lock], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), "held\n")
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        self.assertEqual(t.exit_status(), 1)
+        self.assertIn("globe is already running", t.screen())
+        self.assertIsNone(holder.poll())
+        stop = self.globe_option("--stop")
+        self.assertEqual(stop.returncode, 1)
+        self.assertIsNone(holder.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
