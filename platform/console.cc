@@ -43,6 +43,14 @@ void consoleInterrupt(bool hangUp) {
 }
 
 bool consoleStopping() { return stopping; }
+
+void consoleResetStop() {
+  stopping = false;
+  char buf[64];
+  while (read(wakePipe.fds[0], buf, sizeof buf) > 0) {
+  }
+}
+
 bool consoleHungUp() { return hungUp; }
 int consoleWakeFd() { return wakePipe.fds[0]; }
 

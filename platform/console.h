@@ -85,6 +85,8 @@ constexpr int kKeyStopped = -1;
 /// nothing more is written to it.
 void consoleInterrupt(bool hangUp);
 bool consoleStopping();
+/// Forgets an earlier stop: key reads wait again (a new run in one process).
+void consoleResetStop();
 bool consoleHungUp();
 /// Readable when consoleInterrupt() or a terminal event wants a key reader
 /// awake. Backends drain it.

@@ -40,6 +40,7 @@ void survive(Display*, void*) { connectionLost = true; }
 // then take the display for unreachable for the rest of the run.
 constexpr auto kConnectDeadline = std::chrono::seconds(5);
 std::atomic<bool> displayMute{false};
+Thread* stuckConnector = nullptr;
 
 struct Attempt {
   std::mutex mutex;
@@ -74,6 +75,7 @@ Display* openDisplay(std::string* error) {
   if (!attempt->done.wait_for(lock, kConnectDeadline, [&] { return attempt->finished; })) {
     attempt->abandoned = true;
     displayMute = true;
+    stuckConnector = connector;  // still waiting; it ends with the process
     if (error) *error = "the X display does not answer";
     return nullptr;
   }

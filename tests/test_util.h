@@ -23,6 +23,7 @@ class InTempDir : public ::testing::Test {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     consoleUse(&console);
+    consoleResetStop();  // an earlier test's run may have stopped
   }
   void TearDown() override {
     consoleUse(nullptr);
