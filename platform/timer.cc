@@ -10,6 +10,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -79,15 +80,20 @@ APIRET timerStartDue(uint32_t milliseconds, int64_t firstDueMs, HEV hev, HTIMER*
   t->tickFd = timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK);
   t->clockFd = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
   if (t->stopFd < 0 || t->tickFd < 0 || t->clockFd < 0) return ERROR_NOT_ENOUGH_MEMORY;
-  timespec now;
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
   itimerspec when = {};
   when.it_interval = fromMilliseconds(milliseconds);
-  when.it_value = fromMilliseconds(nowMs + firstDueMs);
-  if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
-  if (timerfd_settime(t->tickFd, TFD_TIMER_ABSTIME, &when, nullptr) != 0)
-    return ERROR_INVALID_HANDLE;
+  int flags = 0;
+  if (firstDueMs > 0) {
+    when.it_value = fromMilliseconds(firstDueMs);
+  } else {
+    // Due already: an absolute time in the past counts the missed intervals.
+    timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    when.it_value = fromMilliseconds(std::max<int64_t>(nowMs + firstDueMs, 1));
+    flags = TFD_TIMER_ABSTIME;
+  }
+  if (timerfd_settime(t->tickFd, flags, &when, nullptr) != 0) return ERROR_INVALID_HANDLE;
   watchClockSteps(t->clockFd);
   Timer* raw = t.get();
   if (!t->thread.start([raw, hev] { run(raw, hev); }, 64 * 1024))

@@ -114,7 +114,7 @@ bool keepsLastImage() {
   return std::atomic_ref<uint8_t>(settings.modeFlags).load() & saveOnExit;
 }
 
-// The desktop shows `path`; on failure the first reason goes to row 9.
+// Hands a setup string to the desktop; the first failure goes to row 9.
 void publish(const std::string& setup) {
   if (desktopObject && !WinSetObjectData(desktopObject, setup.c_str()))
     reportDesktopProblem("Wallpaper not changed: " + desktopError());

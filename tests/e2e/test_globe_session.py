@@ -235,15 +235,16 @@ class JobControlTest(ProgramTest):
         t.wait_for("Q: Quit Heliorama")
         t.keys("C-z")
         t.wait_for("Stopped")
-        t.keys("stty -a > modes; echo done", "Enter")
-        t.wait_for("done")
+        # Waits for what the shell prints, not for the echo of what was typed.
+        t.keys("stty -a > modes; echo modes-$((1+1))", "Enter")
+        t.wait_for("modes-2")
         with open(os.path.join(self.dir, "modes")) as f:
             modes = f.read().split()
         self.assertIn("icanon", modes)
         self.assertIn("echo", modes)
         t.keys("fg", "Enter")
         t.wait_for("Q: Quit Heliorama")  # repainted
-        self.assertNotIn("done", t.screen())
+        self.assertNotIn("modes-2", t.screen())
         t.keys("5")  # a single key, no Enter: raw mode again
         t.wait_for("Paint stars: yes")
         t.keys("q")
