@@ -44,11 +44,15 @@ void consoleInterrupt(bool hangUp) {
 
 bool consoleStopping() { return stopping; }
 
-void consoleResetStop() {
-  stopping = false;
+void consoleDrainWake() {
   char buf[64];
   while (read(wakePipe.fds[0], buf, sizeof buf) > 0) {
   }
+}
+
+void consoleResetStop() {
+  stopping = false;
+  consoleDrainWake();
 }
 
 bool consoleHungUp() { return hungUp; }

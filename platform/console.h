@@ -89,8 +89,9 @@ bool consoleStopping();
 void consoleResetStop();
 bool consoleHungUp();
 /// Readable when consoleInterrupt() or a terminal event wants a key reader
-/// awake. Backends drain it.
+/// awake; consoleDrainWake() empties it.
 int consoleWakeFd();
+void consoleDrainWake();
 /// Async-signal-safe: wakes the key reader without stopping it.
 void consoleWake();
 

@@ -127,12 +127,6 @@ void onRepaintSignal(int) {
   errno = saved;
 }
 
-void drain(int fd) {
-  char buf[64];
-  while (read(fd, buf, sizeof buf) > 0) {
-  }
-}
-
 class TerminalConsole : public ConsoleBackend {
  public:
   bool start() {
@@ -343,7 +337,7 @@ class TerminalConsole : public ConsoleBackend {
                             {silent_ || inputGone_ ? -1 : STDIN_FILENO, POLLIN, 0}};
       if (poll(p, 2, -1) < 0) continue;
       if (p[0].revents) {
-        drain(consoleWakeFd());
+        consoleDrainWake();
         continue;
       }
       if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) return p[1].revents;

@@ -83,6 +83,15 @@ bool lockPath(const char* name, std::string* path) {
   return true;
 }
 
+// The lock file's record: "pid" or "pid note". A failed write leaves the
+// lock held all the same; only the record is missing.
+void recordHolder(int fd, const std::string& note) {
+  std::string text = std::to_string(getpid()) + (note.empty() ? "" : " " + note) + "\n";
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) < 0) {
+    // see above
+  }
+}
+
 // Takes the system-wide name; -1 with errno EEXIST when another holds it.
 // The lock file names the holder's pid.
 int claimName(const char* name) {
@@ -101,10 +110,7 @@ int claimName(const char* name) {
     errno = EEXIST;
     return -1;
   }
-  std::string pid = std::to_string(getpid()) + "\n";
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-    // the lock holds all the same; only the pid is not on record
-  }
+  recordHolder(fd, "");
   return fd;
 }
 
@@ -240,14 +246,8 @@ bool semHolder(const char* name, SemHolder* holder) {
 }
 
 void semSetNote(const char* name, const char* note) {
-  for (int i = 0; i < eventCount; ++i) {
-    if (!sameName(events[i].id.name, name)) continue;
-    std::string text = std::to_string(getpid()) + " " + note + "\n";
-    int fd = events[i].id.lockFd;
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) < 0) {
-      // a holder without a note is taken for one with a panel
-    }
-  }
+  for (int i = 0; i < eventCount; ++i)
+    if (sameName(events[i].id.name, name)) recordHolder(events[i].id.lockFd, note);
 }
 
 void semResetForTests() {

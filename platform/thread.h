@@ -16,7 +16,6 @@ class Thread {
   bool start(std::function<void()> fn, size_t stackBytes = 0);
   /// Waits for the thread to end; nothing when none was started.
   void join();
-  bool running() const { return started_; }
 
  private:
   std::function<void()> fn_;

@@ -31,21 +31,24 @@ bool writeImageFile(int32_t width, int32_t height) {
   const size_t pad = (4 - rowBytes % 4) % 4;
   // Writes of about 1 MiB (padded rows gathered first); a stop between two
   // of them abandons the file.
-  const size_t total = rowBytes * height;
-  for (size_t done = 0; pad == 0 && done < total && ok && !quitRequested;) {
-    const size_t n = std::min(total - done, size_t{1} << 20);
-    ok = file.write(frameBuffer + done, n);
-    done += n;
-  }
-  std::vector<uint8_t> chunk;
-  if (pad != 0) chunk.reserve((1 << 20) + rowBytes + pad);
-  for (int32_t y = 0; pad != 0 && y < height && ok && !quitRequested; ++y) {
-    const uint8_t* row = frameBuffer + rowBytes * y;
-    chunk.insert(chunk.end(), row, row + rowBytes);
-    chunk.insert(chunk.end(), pad, 0);
-    if (chunk.size() >= (1 << 20) || y == height - 1) {
-      ok = file.write(chunk.data(), chunk.size());
-      chunk.clear();
+  if (pad == 0) {
+    const size_t total = rowBytes * height;
+    for (size_t done = 0; done < total && ok && !quitRequested;) {
+      const size_t n = std::min(total - done, size_t{1} << 20);
+      ok = file.write(frameBuffer + done, n);
+      done += n;
+    }
+  } else {
+    std::vector<uint8_t> chunk;
+    chunk.reserve((1 << 20) + rowBytes + pad);
+    for (int32_t y = 0; y < height && ok && !quitRequested; ++y) {
+      const uint8_t* row = frameBuffer + rowBytes * y;
+      chunk.insert(chunk.end(), row, row + rowBytes);
+      chunk.insert(chunk.end(), pad, 0);
+      if (chunk.size() >= (1 << 20) || y == height - 1) {
+        ok = file.write(chunk.data(), chunk.size());
+        chunk.clear();
+      }
     }
   }
   if (quitRequested) return false;  // the file is thrown away

@@ -30,23 +30,26 @@ const char kUsage[] =
     "sway, log:FILE, none), HELIORAMA_SCREEN (WIDTHxHEIGHT).\n"
     "More in README.md of the source tree.\n";
 
+constexpr int kNotRunning = 3;
+
+// The running copy; says so when there is none.
+bool findRunning(SemHolder* holder) {
+  if (semHolder(kRefreshEventName, holder)) return true;
+  printf("globe is not running.\n");
+  return false;
+}
+
 int status() {
   SemHolder holder;
-  if (!semHolder(kRefreshEventName, &holder)) {
-    printf("globe is not running.\n");
-    return 3;
-  }
+  if (!findRunning(&holder)) return kNotRunning;
   printf("globe is running (pid %d) %s.\n", holder.pid,
-         holder.note == "background" ? "in the background" : "with a panel");
+         holder.note == kBackgroundNote ? "in the background" : "with a panel");
   return 0;
 }
 
 int stopRunning() {
   SemHolder holder;
-  if (!semHolder(kRefreshEventName, &holder)) {
-    printf("globe is not running.\n");
-    return 3;
-  }
+  if (!findRunning(&holder)) return kNotRunning;
   if (!askToStop(holder.pid, "globe")) {
     fprintf(stderr, "globe: pid %d is not a globe of this user; nothing was stopped.\n",
             holder.pid);

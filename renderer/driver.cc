@@ -84,7 +84,7 @@ bool createNames(bool interactive) {
   if (create()) return true;
   if (lockProblem()) return false;
   SemHolder holder;
-  if (!interactive || !semHolder(kRefreshEventName, &holder) || holder.note != "background" ||
+  if (!interactive || !semHolder(kRefreshEventName, &holder) || holder.note != kBackgroundNote ||
       !askToStop(holder.pid, "globe")) {
     say("globe is already running; only one copy can run at a time.");
     return false;
@@ -171,7 +171,7 @@ int globeMain() {
   settings.cityDiameter = 1;  // all other settings start at 0
   creatingImage = 0;
   if (!createNames(consoleInteractive())) return 1;
-  semSetNote(kRefreshEventName, consoleInteractive() ? "panel" : "background");
+  semSetNote(kRefreshEventName, consoleInteractive() ? kPanelNote : kBackgroundNote);
   DosResetEventSem(refreshEvent, nullptr);
   consoleStartTerminal();
 

@@ -2,6 +2,10 @@
 #pragma once
 #include <string>
 
+/// What the lock records about the running copy: whether it has a panel.
+constexpr char kPanelNote[] = "panel";
+constexpr char kBackgroundNote[] = "background";
+
 /// How long a copy with a terminal waits for a background copy to stop.
 constexpr int kTakeOverSeconds = 10;
 

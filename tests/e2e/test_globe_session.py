@@ -223,6 +223,16 @@ class JobControlTest(ProgramTest):
         t.keys("clear", "Enter")
         return t
 
+    def shell_modes(self, t, number):
+        """The terminal modes the shell sees, and the marker it printed.
+        Waits for what the shell prints (a sum), not for the echo of what
+        was typed."""
+        t.keys("stty -a > modes; echo modes-$((%d+1))" % number, "Enter")
+        marker = "modes-%d" % (number + 1)
+        t.wait_for(marker)
+        with open(os.path.join(self.dir, "modes")) as f:
+            return f.read().split(), marker
+
     def command(self, extra=""):
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in self.env.items())
         return "env %s %s%s" % (exports, shlex.quote(GLOBE), extra)
@@ -235,24 +245,17 @@ class JobControlTest(ProgramTest):
         t.wait_for("Q: Quit Heliorama")
         t.keys("C-z")
         t.wait_for("Stopped")
-        # Waits for what the shell prints, not for the echo of what was typed.
-        t.keys("stty -a > modes; echo modes-$((1+1))", "Enter")
-        t.wait_for("modes-2")
-        with open(os.path.join(self.dir, "modes")) as f:
-            modes = f.read().split()
+        modes, marker = self.shell_modes(t, 1)
         self.assertIn("icanon", modes)
         self.assertIn("echo", modes)
         t.keys("fg", "Enter")
         t.wait_for("Q: Quit Heliorama")  # repainted
-        self.assertNotIn("modes-2", t.screen())
+        self.assertNotIn(marker, t.screen())
         t.keys("5")  # a single key, no Enter: raw mode again
         t.wait_for("Paint stars: yes")
         t.keys("q")
         t.wait_for("$ ")
-        t.keys("stty -a > modes; echo $? end", "Enter")
-        t.wait_for("0 end")
-        with open(os.path.join(self.dir, "modes")) as f:
-            self.assertIn("icanon", f.read().split())
+        self.assertIn("icanon", self.shell_modes(t, 2)[0])
 
     def test_little_memory_draws_on_one_thread(self):
         # Helper threads with their usual 8 MiB stacks cannot start here.
@@ -303,10 +306,7 @@ class JobControlTest(ProgramTest):
         self.wait_published(1)
         t.keys("q")
         t.wait_for("$ ", timeout=10)
-        t.keys("stty -a > modes; echo $? end", "Enter")
-        t.wait_for("0 end")
-        with open(os.path.join(self.dir, "modes")) as f:
-            modes = f.read().split()
+        modes = self.shell_modes(t, 1)[0]
         self.assertIn("icanon", modes)
         self.assertIn("echo", modes)
 
@@ -374,7 +374,6 @@ class BackgroundTest(ProgramTest):
         self.write("GLOBE.CFG", settings_file())
         first, _ = self.start_background()
         second, _ = self.start_background()
-        statuses = []
         wait_until(lambda: first.poll() is not None or second.poll() is not None,
                    what="one copy ended")
         loser = first if first.poll() is not None else second
