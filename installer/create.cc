@@ -5,11 +5,33 @@
 #include "installer/makdsk.h"
 #include "platform/objects.h"
 
+namespace {
+
+// Reads the next line of the item; a NUL byte would silently cut it short,
+// so such a line is shown as an error.
+void readItemLine() {
+  setupFile.readLine(buffer, 255);
+  if (setupFile.heldNul()) displayItemError();
+}
+
+// The current directory as setup text: ";" and "^" are escaped so that a
+// directory holding them stays one value.
+std::string setupCurdir() {
+  std::string text;
+  for (char c : curdir) {
+    if (c == ';' || c == '^') text += '^';
+    text += c;
+  }
+  return text;
+}
+
+}  // namespace
+
 void createItem(char folder) {
   // Growing strings: no location or setup string is too long.
   std::string where, name, setup;
 
-  setupFile.readLine(buffer, 255);
+  readItemLine();
   upperCase(buffer);
   if (strpbrk(buffer, "<> ")) {
     printf("%s", kSeparator);
@@ -18,12 +40,12 @@ void createItem(char folder) {
   }
   where = std::string("<") + buffer + ">";
 
-  setupFile.readLine(buffer, 255);
+  readItemLine();
   for (char* p = buffer; *p; ++p)
     if (*p == '`') *p = '\n';
   name = buffer;
 
-  setupFile.readLine(buffer, 255);
+  readItemLine();
   upperCase(buffer);
   uint32_t mode;
   if (strcmp(buffer, "REPLACE") == 0) {
@@ -37,10 +59,10 @@ void createItem(char folder) {
   }
 
   while (!setupFile.eof()) {
-    setupFile.readLine(buffer, 255);
+    readItemLine();
     if (buffer[0] == '\0' || buffer[0] == '-') break;
     for (const char* p = buffer; *p; ++p) {
-      if (*p == '~') setup += curdir;
+      if (*p == '~') setup += setupCurdir();
       else setup += *p;
     }
     setup += ';';

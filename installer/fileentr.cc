@@ -39,6 +39,7 @@ char _fReadByEnter::readLine(char* line, int16_t max) {
   }
   char readIt[255];
   int stored = 0;
+  nul = false;
   if (!atEnd && !failed && !bad) {
     for (;;) {
       int c = nextChar();
@@ -48,6 +49,7 @@ char _fReadByEnter::readLine(char* line, int16_t max) {
         break;
       }
       if (c == '\n') break;
+      nul = nul || c == '\0';
       readIt[stored++] = static_cast<char>(c);
       if (stored == 254) break;  // the rest of the line comes next time
     }

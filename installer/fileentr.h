@@ -22,6 +22,8 @@ class _fReadByEnter {
   void close();
   /// 1 when the data ran out, a read failed or the open failed.
   char eof() const;
+  /// True when the line last read held a NUL byte, which cuts it short.
+  bool heldNul() const { return nul; }
 
  private:
   int nextChar();
@@ -29,4 +31,5 @@ class _fReadByEnter {
   FILE* fp = nullptr;
   bool atEnd = false, failed = false, bad = false;
   bool ctrlZ = false;  // a Ctrl-Z was met: no more data
+  bool nul = false;
 };

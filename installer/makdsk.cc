@@ -1,11 +1,10 @@
 #include "installer/makdsk.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/files.h"
 
 char buffer[256];
 int32_t currentItem = 0;
@@ -47,13 +46,10 @@ void displayItemError() {
 
 int makdskMain() {
   printf("MakDsk v1.1\nCreates the Heliorama desktop objects from MAK.DSK");
-  char* cwd = getcwd(nullptr, 0);
-  curdir = cwd ? cwd : "";
-  free(cwd);
+  curdir = currentDirectory();
   if (curdir.size() > 1 && curdir.back() == '/') curdir.pop_back();
 
-  struct stat st;
-  const bool present = stat(kScript, &st) == 0 && S_ISREG(st.st_mode);
+  const bool present = isRegularFile(kScript);
   if (present) setupFile.open(kScript);
   if (!present || setupFile.eof()) {
     printf("\n\nThe file MAK.DSK is missing or is in use by another\n"
@@ -72,6 +68,7 @@ int makdskMain() {
     if (buffer[0] == '-') {
       ++currentItem;
       upperCase(buffer);
+      if (setupFile.heldNul()) displayItemError();
       if (strcmp(buffer, "-FOLDER") == 0) createItem(1);
       else if (strcmp(buffer, "-PROGRAM") == 0) createItem(0);
       else displayItemError();

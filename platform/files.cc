@@ -27,6 +27,11 @@ bool isOtherThanFile(const char* path) {
   return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+bool isRegularFile(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string currentDirectory() {
   char* cwd = getcwd(nullptr, 0);
   std::string dir = cwd ? cwd : ".";
@@ -73,9 +78,11 @@ bool ReplacingFile::open(const std::string& path) {
     lockFd_ = -1;
     return false;
   }
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".tmpXXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
+  // A hidden name of fixed length beside the target: a name near the length
+  // limit still gets its temporary file, and desktops do not show it.
+  const size_t slash = path.rfind('/');
+  const std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".heliorama-XXXXXX";
+  std::vector<char> name(temp.c_str(), temp.c_str() + temp.size() + 1);
   fd_ = mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) {
     abandon();

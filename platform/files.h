@@ -18,6 +18,9 @@ int openDenyWrite(const char* path);
 /// True when something other than a regular file stands at path.
 bool isOtherThanFile(const char* path);
 
+/// True when a regular file stands at path (a symlink to one counts).
+bool isRegularFile(const char* path);
+
 /// The current directory ("." when it cannot be told).
 std::string currentDirectory();
 

@@ -67,7 +67,7 @@ TEST_F(BitmapTest, FileAppearsWholeOrNotAtAll) {
   frameBuffer = nullptr;
   EXPECT_EQ(readBytes("target"), std::vector<uint8_t>{1});
   EXPECT_EQ(readBytes(imagePath).size(), 26u + 48);
-  EXPECT_EQ(runCommand("ls | grep -c tmp"), "0\n");  // no temporary left behind
+  EXPECT_EQ(runCommand("ls -A | grep -c heliorama-"), "0\n");  // no temporary left behind
 }
 
 TEST(BitmapDeathTest, UncreatableFileEndsWithStatus1) {

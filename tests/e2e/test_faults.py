@@ -223,7 +223,7 @@ class FaultTest(unittest.TestCase):
             else:
                 self.assertEqual(status, 0)
             self.assertTrue(g.terminal_restored())
-            self.assertFalse([n for n in os.listdir(g.dir) if ".tmp" in n])
+            self.assertFalse([n for n in os.listdir(g.dir) if n.startswith(".heliorama-")])
             print("\nrace: userloc wrote %d lists, was refused %d times; globe ended with %d"
                   % (outcomes[0], outcomes[1], status), file=sys.stderr)
         finally:

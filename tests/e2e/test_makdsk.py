@@ -27,11 +27,11 @@ class MakdskTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.top, ignore_errors=True)
 
-    def makdsk(self, script):
+    def makdsk(self, script, env=None):
         if script is not None:
             with open(os.path.join(self.run_dir, "MAK.DSK"), "wb") as f:
                 f.write(script.encode("latin-1"))
-        env = {"HOME": self.home, "PATH": os.environ["PATH"]}
+        env = env or {"HOME": self.home, "PATH": os.environ["PATH"]}
         p = subprocess.run([os.path.join(BIN, "MAKDSK")], cwd=self.run_dir, env=env,
                            capture_output=True, timeout=30)
         return p.stdout.decode("latin-1"), p.returncode
@@ -107,24 +107,115 @@ class MakdskTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(self.objects(), [])
 
-    def test_launchers_are_valid_and_quoted(self):
+    def validate(self, launcher):
+        check = subprocess.run(["desktop-file-validate", launcher], capture_output=True, text=True)
+        self.assertEqual((check.returncode, check.stdout), (0, ""), launcher)
+
+    def test_launchers_start_the_program_as_meant(self):
+        # A run directory whose path holds ";", "%", blanks and a quote, a
+        # program name with a blank, and a command line with quotes.
+        self.run_dir = os.path.join(self.top, 'run; 50% "q"')
+        os.mkdir(self.run_dir)
+        program = os.path.join(self.run_dir, "show args")
+        with open(program, "w") as f:
+            f.write('#!/bin/sh\n{ pwd; for a; do printf "[%s]\\n" "$a"; done; } > "$ARGS_OUT"\n')
+        os.chmod(program, 0o755)
+        os.mkdir(os.path.join(self.run_dir, "work"))
         script = ("-FOLDER\nWP_DESKTOP\nTools\nREPLACE\nOBJECTID=<TOOLS>\n\n"
-                  "-PROGRAM\nTOOLS\nRun `it\nREPLACE\nEXENAME=~/my prog;\nPARAMETERS=a b \"c\" $HOME 100% %f\n"
-                  "STARTUPDIR=~\nPROGTYPE=WINDOWABLEVIO\nUNKNOWN=ignored\nOBJECTID=<RUNIT>\n")
+                  "-PROGRAM\nTOOLS\nRun `it\nREPLACE\nEXENAME=~/show args;STARTUPDIR=work\n"
+                  'PARAMETERS=-x 5 "My File" 100% %f $HOME a\\b \'q\' ""\n'
+                  "ICONFILE=icon.png\nUNKNOWN=ignored\nOBJECTID=<RUNIT>\n")
         out, code = self.makdsk(script)
         self.assertEqual(code, 0, out)
-        self.assertEqual(self.objects(), ["Desktop", "Desktop/Tools", "Desktop/Tools/Run  it.desktop"])
-        launcher = "Desktop/Tools/Run  it.desktop"
-        text = self.read(launcher)
-        self.assertIn('Exec="%s/my prog" "a b \\\\"c\\\\" \\\\$HOME 100%%%% %%%%f"\n' % self.run_dir, text)
-        self.assertIn("Path=%s\n" % self.run_dir, text)
-        self.assertIn("Terminal=true\n", text)
-        self.assertIn("Name=Run  it\n", text)
-        self.assertTrue(os.access(os.path.join(self.home, launcher), os.X_OK))
-        check = subprocess.run(["desktop-file-validate", os.path.join(self.home, launcher)],
-                               capture_output=True, text=True)
-        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
-        self.assertEqual(check.stdout, "")
+        launcher = os.path.join(self.home, "Desktop/Tools/Run  it.desktop")
+        self.assertTrue(os.access(launcher, os.X_OK))
+        self.validate(launcher)
+        self.assertIn("Icon=%s/icon.png\n" % self.run_dir, self.read(launcher))
+        result = os.path.join(self.top, "args")
+        subprocess.run(["gio", "launch", launcher], env=dict(os.environ, ARGS_OUT=result),
+                       stdin=subprocess.DEVNULL, check=True, timeout=30)
+        deadline = time.time() + 10
+        while not os.path.exists(result) and time.time() < deadline:
+            time.sleep(0.1)
+        with open(result) as f:
+            self.assertEqual(f.read().splitlines(), [
+                os.path.join(self.run_dir, "work"),
+                "[-x]", "[5]", "[My File]", "[100%]", "[%f]", "[$HOME]", "[a\\b]", "['q']", "[]"])
+
+    def test_every_object_gets_a_file_of_its_own(self):
+        long_title = "\u00e9" * 126 + "x"  # 253 bytes, the longest title line
+        prog = "-PROGRAM\n%s\n%s\nREPLACE\nEXENAME=/bin/true\n%s\n"
+        script = (FOLDER % ("..", "REPLACE") + FOLDER % ("...", "REPLACE") + FOLDER % (" . .", "SKIP") +
+                  "-FOLDER\nWP_DESKTOP\nMine\nREPLACE\nOBJECTID=<my_Folder>\n\n" +
+                  prog % ("MY_FOLDER", "Same", "OBJECTID=<A>") + prog % ("my_folder", "Same", "OBJECTID=<B>") +
+                  prog % ("MY_FOLDER", "Same", "") + prog % ("WP_DESKTOP", long_title, ""))
+        expected = ["Desktop", "Desktop/Mine", "Desktop/Mine/Same (2).desktop",
+                    "Desktop/Mine/Same (3).desktop", "Desktop/Mine/Same.desktop", "Desktop/Untitled",
+                    "Desktop/Untitled (2)", "Desktop/Untitled (3)",
+                    "Desktop/" + "\u00e9" * 120 + ".desktop"]
+        for run in (1, 2):  # a second run finds the same files
+            with self.subTest(run=run):
+                out, code = self.makdsk(script.encode("utf-8").decode("latin-1"))
+                self.assertEqual(code, 0, out)
+                self.assertNotIn("error", out)
+                self.assertEqual(self.objects(), expected)
+        with open(os.path.join(self.home, expected[-1]), encoding="utf-8") as f:
+            self.assertIn("Name=%s\n" % long_title, f.read())
+        for name in expected:
+            if name.endswith(".desktop"):
+                self.validate(os.path.join(self.home, name))
+
+    def test_replace_moves_a_renamed_folder_with_its_contents(self):
+        item = ("-FOLDER\nWP_DESKTOP\n%s\nREPLACE\nOBJECTID=<F>\n\n"
+                "-FOLDER\nF\nInner\nREPLACE\nOBJECTID=<INNER>\n\n"
+                "-PROGRAM\nINNER\nTool\nREPLACE\nEXENAME=/bin/true\nOBJECTID=<TOOL>\n")
+        self.makdsk(item % "Old")
+        with open(os.path.join(self.home, "Desktop/Old/note.txt"), "w") as f:
+            f.write("the user's own file")
+        out, code = self.makdsk(item % "New")
+        self.assertEqual(code, 0, out)
+        self.assertNotIn("error", out)
+        self.assertEqual(self.objects(), ["Desktop", "Desktop/New", "Desktop/New/Inner",
+                                          "Desktop/New/Inner/Tool.desktop", "Desktop/New/note.txt"])
+
+    def test_legacy_text_and_nul_bytes(self):
+        # Code page 850: "Café Zürich", a program in "Büro".
+        out, code = self.makdsk("-PROGRAM\nWP_DESKTOP\nCaf\x82 Z\x81rich\nREPLACE\n"
+                                "EXENAME=/opt/B\x81ro/prog\n")
+        self.assertEqual(code, 0, out)
+        launcher = os.path.join(self.home, "Desktop/Caf\u00e9 Z\u00fcrich.desktop")
+        self.validate(launcher)
+        with open(launcher, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("Name=Caf\u00e9 Z\u00fcrich\n", text)
+        self.assertIn("Exec=/opt/B\u00fcro/prog\n", text)
+        # A NUL byte would cut the line short: the item is shown as an error.
+        out, code = self.makdsk(FOLDER % ("A\0B", "REPLACE"))
+        self.assertEqual(code, 1)
+        self.assertEqual(out, HEADER + BANNER + "MAKDSK does not know what to do with:\n\nA" +
+                         "\n\n-FOLDER\nWP_DESKTOP\nA\nREPLACE\n" + EXITING)
+
+    def test_home_from_the_password_database(self):
+        # nss_wrapper gives this user a passwd entry of our choosing.
+        passwd = os.path.join(self.top, "passwd")
+        group = os.path.join(self.top, "group")
+        with open(group, "w") as f:
+            f.write("g:x:%d:\n" % os.getgid())
+        env = {"PATH": os.environ["PATH"], "LD_PRELOAD": "libnss_wrapper.so",
+               "NSS_WRAPPER_PASSWD": passwd, "NSS_WRAPPER_GROUP": group,
+               "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        script = FOLDER % ("F", "REPLACE")
+        for home, created in ((self.home, ["Desktop", "Desktop/F"]), ("", [])):
+            with self.subTest(home=home):
+                shutil.rmtree(self.home)
+                os.mkdir(self.home)
+                with open(passwd, "w") as f:
+                    f.write("u:x:%d:%d::%s:/bin/sh\n" % (os.getuid(), os.getgid(), home))
+                out, code = self.makdsk(script, env)
+                self.assertEqual(code, 0)
+                error = BANNER + "An error occured while creating the object:"
+                self.assertEqual(out, HEADER + BANNER + ("" if home else error) + "\nFolder Created:\nF\n")
+                self.assertEqual(self.objects(), created)
 
     def test_skip_leaves_an_existing_object_and_replace_replaces_it(self):
         item = "-PROGRAM\nWP_DESKTOP\n%s\n%s\nEXENAME=/bin/%s\nOBJECTID=<ONE>\n"
