@@ -8,8 +8,23 @@
 #include "platform/files.h"
 #include "shared/bytes.h"
 #include "shared/citylist.h"
+#include "shared/options.h"
 
-int main() {
+namespace {
+
+const char kUsage[] =
+    "Usage: userloc [--help | --version]\n"
+    "\n"
+    "Writes the city list users.nfo in the current directory from its built-in\n"
+    "table of 291 places, for globe's city markers, and lists the places that\n"
+    "share a map position. globe reads the list when it starts.\n"
+    "More in README.md of the source tree.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int option = standardOptions(argc, argv, "userloc", kUsage);
+  if (option >= 0) return option;
   int16_t copy[kCityTableValues];
   memcpy(copy, cityTable, sizeof copy);
   uint8_t bytes[sizeof copy];

@@ -1,4 +1,25 @@
 // MAKDSK: creates the desktop folders and launchers that MAK.DSK describes.
 #include "installer/makdsk.h"
+#include "shared/options.h"
 
-int main() { return makdskMain(); }
+namespace {
+
+const char kUsage[] =
+    "Usage: MAKDSK [--help | --version]\n"
+    "\n"
+    "Reads the object script MAK.DSK in the current directory and creates the\n"
+    "desktop folders and launchers it describes: on the desktop, in the\n"
+    "applications menu and among the login items. Read it first (less MAK.DSK)\n"
+    "and edit it to leave out what you do not want; running it again replaces\n"
+    "the objects it made.\n"
+    "\n"
+    "Environment: HOME, XDG_CONFIG_HOME and XDG_DATA_HOME say where the objects\n"
+    "go; their ids are kept in ~/.local/share/heliorama/objects.\n"
+    "More in README.md of the source tree.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int option = standardOptions(argc, argv, "MAKDSK", kUsage);
+  return option >= 0 ? option : makdskMain();
+}

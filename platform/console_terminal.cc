@@ -5,7 +5,8 @@
 // Ctrl-Z gives the terminal back and stops, fg takes it again; they and a
 // resize leave the repaint to the next console operation or the key reader,
 // woken through the console's self-pipe. A copy of the 80 x 25 grid makes
-// that repaint possible whatever screen is showing.
+// that repaint possible whatever screen is showing. In a terminal smaller
+// than that grid only a notice shows; the grid is drawn once it fits.
 //
 // Without a terminal on standard input the console is silent: nothing is
 // written, and key reads wait until the program stops.
@@ -150,8 +151,9 @@ class TerminalConsole : public ConsoleBackend {
     atexit(consoleEnd);
     if (ansi_) {
       screenTaken = true;
-      std::string s = std::string(kEnterScreen) + "\x1b[H\x1b[2J";
-      writeAll(s.data(), s.size());
+      writeAll(kEnterScreen, strlen(kEnterScreen));
+      repaintWanted = true;
+      repaintIfWanted();
     }
     return true;
   }
@@ -178,7 +180,7 @@ class TerminalConsole : public ConsoleBackend {
       if (a == std::string::npos) return;
       s = t.substr(a, b - a + 1) + "\n";
     }
-    writeAll(s.data(), s.size());
+    show(s);
   }
 
   void setCursor(int row, int col) override {
@@ -198,7 +200,7 @@ class TerminalConsole : public ConsoleBackend {
     std::lock_guard<std::mutex> lock(mutex_);
     visible_ = visible;
     if (!ansi_ || silent_) return;
-    writeAll(visible ? "\x1b[?25h" : "\x1b[?25l", 6);
+    show(visible ? "\x1b[?25h" : "\x1b[?25l");
   }
 
   void clearRect(int top, int left, int bottom, int right) override {
@@ -212,7 +214,7 @@ class TerminalConsole : public ConsoleBackend {
       s += at(r, left) + blank;
     }
     s += "\x1b" "8";
-    writeAll(s.data(), s.size());
+    show(s);
   }
 
   void print(const char* text, size_t len) override {
@@ -234,7 +236,7 @@ class TerminalConsole : public ConsoleBackend {
         }
       }
     }
-    writeAll(s.data(), s.size());
+    show(s);
   }
 
   int readKey() override {
@@ -298,15 +300,30 @@ class TerminalConsole : public ConsoleBackend {
   void moveTo(int row, int col) {
     row_ = row;
     col_ = col;
-    if (!ansi_) return;
-    std::string s = at(row, col);
-    writeAll(s.data(), s.size());
+    if (ansi_) show(at(row, col));
   }
 
-  // The whole grid again, after fg or a resize (the console lock is held).
+  // Terminal output, held back while only the size notice shows (the grid
+  // copy keeps what it would have drawn).
+  void show(const std::string& s) {
+    if (!small_) writeAll(s.data(), s.size());
+  }
+
+  // The whole grid again, at start, after fg or a resize (the console lock
+  // is held); a notice instead while the terminal is too small for it.
   void repaintIfWanted() {
     if (!ansi_ || !repaintWanted.exchange(false)) return;
+    struct winsize size;
+    small_ = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+             (size.ws_row < kConsoleRows || size.ws_col < kConsoleColumns);
     std::string s = "\x1b[?25l\x1b[H\x1b[2J";
+    if (small_) {
+      s += "Please enlarge the terminal to " + std::to_string(kConsoleColumns) + "x" +
+           std::to_string(kConsoleRows) + " (now " + std::to_string(size.ws_col) + "x" +
+           std::to_string(size.ws_row) + ").";
+      writeAll(s.data(), s.size());
+      return;
+    }
     for (int r = 0; r < kConsoleRows; ++r) {
       int end = kConsoleColumns;
       while (end > 0 && cells_[r][end - 1] == ' ') --end;
@@ -369,6 +386,7 @@ class TerminalConsole : public ConsoleBackend {
   bool ansi_ = false;
   bool inputGone_ = false;  // only the key reader touches it
   bool visible_ = true;
+  bool small_ = false;  // the terminal is smaller than the grid
   int row_ = 0, col_ = 0;
   char cells_[kConsoleRows][kConsoleColumns];
 

@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "renderer/driver.h"
 #include "renderer/state.h"
+#include "shared/options.h"
 
 namespace {
 
@@ -69,17 +70,8 @@ int stopRunning() {
 
 }  // namespace
 
-int globeCommand(const char* arg) {
-  if (strcmp(arg, "--status") == 0) return status();
-  if (strcmp(arg, "--stop") == 0) return stopRunning();
-  if (strcmp(arg, "--help") == 0) {
-    fputs(kUsage, stdout);
-    return 0;
-  }
-  if (strcmp(arg, "--version") == 0) {
-    printf("globe (Heliorama) 1.2\n");
-    return 0;
-  }
-  fprintf(stderr, "globe: unknown option %s (try globe --help)\n", arg);
-  return 2;
+int globeCommand(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--status") == 0) return status();
+  if (argc == 2 && strcmp(argv[1], "--stop") == 0) return stopRunning();
+  return standardOptions(argc, argv, "globe", kUsage);
 }

@@ -6,11 +6,8 @@
 #include "renderer/driver.h"
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    fprintf(stderr, "globe: one option at most (try globe --help)\n");
-    return 2;
-  }
-  if (argc == 2) return globeCommand(argv[1]);
+  const int option = globeCommand(argc, argv);
+  if (option >= 0) return option;
   int status = globeMain();
   consoleEnd();
   fflush(stdout);

@@ -46,14 +46,15 @@ class Terminal:
         return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
                               text=True).stdout
 
-    def start(self, program, extra_env=None):
+    def start(self, program, extra_env=None, size=(80, 25)):
         env = dict(self.env, **(extra_env or {}))
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         # After the program: its status, then the terminal modes it left.
         script = ("cd %s && env %s %s; echo $? > %s; stty -a > %s.stty; sleep 600" %
                   (shlex.quote(self.dir), exports, shlex.quote(os.path.join(BIN, program)),
                    shlex.quote(self.status_file), shlex.quote(self.status_file)))
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "bash", "--norc", "-c", script)
+        self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "bash", "--norc",
+                  "-c", script)
 
     def screen(self):
         return self.tmux("capture-pane", "-p")

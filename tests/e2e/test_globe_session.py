@@ -283,6 +283,20 @@ class JobControlTest(ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
 
+    def test_small_terminal_shows_a_notice_until_the_panel_fits(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe", size=(60, 18))
+        t.wait_for("Please enlarge the terminal to 80x25 (now 60x18).")
+        self.wait_published(1)
+        self.assertNotIn("Quit", t.screen())
+        t.tmux("resize-window", "-x", "80", "-y", "25")
+        t.wait_for("Q: Quit Heliorama", timeout=5)
+        self.assertEqual(t.row(22)[40:57], "Q: Quit Heliorama")
+        self.assertNotIn("enlarge", t.screen())
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
     def test_hang_up_is_an_orderly_stop(self):
         for keep in (False, True):
             with self.subTest(keep=keep):
