@@ -13,4 +13,5 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-BUILD_PACKAGES=(g++ cmake make libgtest-dev libx11-dev)
+# What building the programs needs; the tests add libgtest-dev.
+BUILD_PACKAGES=(g++ cmake make libx11-dev)

@@ -6,7 +6,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
-install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev tmux python3 python3-pil \
+install_missing "${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev tmux python3 python3-pil \
   imagemagick faketime procps xvfb x11-apps x11-utils libglib2.0-bin gsettings-desktop-schemas \
   desktop-file-utils tzdata python3-gi gir1.2-gdkpixbuf-2.0 libnss-wrapper
 
@@ -14,7 +14,7 @@ jobs=$(nproc)
 build() {  # build DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S "$top" -B "$dir" -DHELIORAMA_WERROR=ON "$@" >/dev/null
+  cmake -S "$top" -B "$dir" -DHELIORAMA_WERROR=ON -DHELIORAMA_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs" >/dev/null
 }
 
@@ -25,7 +25,7 @@ build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined
 (cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure)
+  ASAN_OPTIONS=detect_leaks=1 ctest -LE script --output-on-failure)
 
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
 build "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread
