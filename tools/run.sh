@@ -16,6 +16,7 @@ echo "== Preparing run/"
 mkdir -p "$top/run"
 cd "$top/run"
 install -m 755 "$top/build/globe" "$top/build/userloc" "$top/build/MAKDSK" .
+install -m 644 "$top/data/heliorama.png" .
 for shipped in "$top/data/mundo.pcx" "$top/installer/MAK.DSK"; do
   name=$(basename "$shipped")
   if [ ! -e "$name" ]; then

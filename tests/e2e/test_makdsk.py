@@ -249,6 +249,7 @@ class MakdskTest(unittest.TestCase):
         self.assertIn("Exec=%s/globe\n" % self.run_dir, globe)
         self.assertIn("Path=%s\n" % self.run_dir, globe)
         self.assertIn("Terminal=true\n", globe)  # the panel
+        self.assertIn("Icon=%s/heliorama.png\n" % self.run_dir, globe)
         # The login item needs no terminal: sessions whose autostart ignores
         # Terminal start it the same way.
         self.assertIn("Terminal=false\n", self.read(".config/autostart/Heliorama globe.desktop"))
