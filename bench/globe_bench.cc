@@ -17,8 +17,10 @@
 
 #include "renderer/backdrop.h"
 #include "renderer/bitmap.h"
+#include "renderer/driver.h"
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
+#include "renderer/settings.h"
 #include "renderer/state.h"
 #include "shared/bytes.h"
 
@@ -40,6 +42,7 @@ void loadMap() {
 }
 
 std::vector<uint8_t> frame;
+const DATETIME kWhen = {15, 30, 0, 0, 16, 12, 2026};
 
 void setUp(int width, int height) {
   loadMap();
@@ -48,16 +51,11 @@ void setUp(int width, int height) {
   frame.assign(static_cast<size_t>(width) * height * 3 + 1, 0);
   frameBuffer = frame.data();
   settings = Settings();
-  settings.globeMargin = 25;  // diameter = height - 50
-  settings.ambientLight = 26;
-  settings.lightIntensity = 99;
+  applyDefaults(settings);  // diameter = height - 50
   settings.paintStars = 1;
-  settings.starDensity = 600;
-  settings.starIntensity = 255;
-  settings.cityDiameter = 1;
   ambientFactor = 0.26;
   lightFactor = 1.0;
-  computeSunGeometryAt(DATETIME{15, 30, 0, 0, 16, 12, 2026});
+  computeSunGeometryAt(kWhen);
 }
 
 double globePixels() {
@@ -107,11 +105,7 @@ void BM_WholeImage(benchmark::State& state) {
   imagePath = std::string(dir) + "/ZGLOB000.BMP";
   double cpu0 = processCpuSeconds();
   for (auto _ : state) {
-    fillBackground();
-    drawStars();
-    computeSunGeometry();
-    drawGlobe();
-    drawCityMarkers();
+    composeFrame(kWhen);
     writeImageFile(screenWidth, screenHeight);
   }
   double cpu = processCpuSeconds() - cpu0;

@@ -1,7 +1,6 @@
 #include "installer/fileentr.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <cstring>
 
 _fReadByEnter::~_fReadByEnter() {
@@ -35,7 +34,7 @@ char _fReadByEnter::readLine(char* line, int16_t max) {
     fputs("Programming error...  readLine passed a parameter for max greater than 255\n", stdout);
     fflush(stdout);
     fputs("\r\nAbnormal program termination\r\n", stderr);
-    _exit(3);
+    std::_Exit(3);
   }
   char readIt[255];
   int stored = 0;

@@ -176,14 +176,13 @@ bool x11ScreenSize(int* width, int* height) {
 }
 
 bool x11SetBackground(const std::string& path, std::string* error) {
-  int fd = -1;
+  SharedFile file(path.c_str());  // the empty path opens nothing
+  const int fd = file.fd();
   int width = 0, height = 0;
   if (!path.empty()) {
-    fd = openDenyWrite(path.c_str());
     uint8_t header[26];
     if (fd < 0 || readFully(fd, header, sizeof header) != sizeof header || header[0] != 'B' ||
         header[1] != 'M' || get_u16le(header + 24) != 24) {
-      if (fd >= 0) close(fd);
       *error = "cannot read " + path;
       return false;
     }
@@ -191,10 +190,7 @@ bool x11SetBackground(const std::string& path, std::string* error) {
     height = static_cast<int>(get_u16le(header + 20));
   }
   Display* d = openDisplay(error);
-  if (!d) {
-    if (fd >= 0) close(fd);
-    return false;
-  }
+  if (!d) return false;
   XSetErrorHandler(ignoreErrors);
   const int screen = DefaultScreen(d);
   const Window root = RootWindow(d, screen);
@@ -232,6 +228,5 @@ bool x11SetBackground(const std::string& path, std::string* error) {
     *error = "the connection to the X display was lost";
   }
   XCloseDisplay(d);
-  if (fd >= 0) close(fd);
   return ok;
 }

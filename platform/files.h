@@ -10,10 +10,22 @@
 #include <cstddef>
 #include <string>
 
-/// Opens path read-only with a shared lock (deny write), never blocking.
-/// Returns the file descriptor, or -1 when the file is missing, unreadable,
-/// locked or not a regular file (a FIFO, a device, a directory).
-int openDenyWrite(const char* path);
+/// A file opened read-only with a shared lock (deny write), never blocking,
+/// and closed when the handle goes. It is not open when the file is missing,
+/// unreadable, locked or not a regular file (a FIFO, a device, a directory).
+class SharedFile {
+ public:
+  explicit SharedFile(const char* path);
+  ~SharedFile();
+  SharedFile(const SharedFile&) = delete;
+  SharedFile& operator=(const SharedFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }  // for readFully
+
+ private:
+  int fd_;
+};
 
 /// True when something other than a regular file stands at path.
 bool isOtherThanFile(const char* path);

@@ -39,6 +39,9 @@ bool processIsOurs(int pid, const char* name);
 /// process of this user running `name`. False when it is not, or is gone.
 bool askToStop(int pid, const char* name);
 
+/// The machine's memory in bytes, 0 when it cannot be told.
+uint64_t physicalMemory();
+
 constexpr int32_t HWND_DESKTOP = 1;
 constexpr int32_t SV_CXSCREEN = 20;
 constexpr int32_t SV_CYSCREEN = 21;

@@ -1,7 +1,5 @@
 #include "renderer/backdrop.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -79,13 +77,13 @@ void drawStars() {
 
 void drawCityMarkers() {
   if (settings.cityDiameter == 0) return;
-  int fd = openDenyWrite(kCityListFile);
-  if (fd < 0) fatalError("Error opening file USERS.NFO");
   static const uint8_t cityColour[3] = {0, 0, 255};
   static const uint8_t homeColour[3] = {255, 255, 50};
   bool homeFound = false;
   {
-    CityListReader list(fd);
+    SharedFile file(kCityListFile);
+    if (!file.isOpen()) fatalError("Error opening file USERS.NFO");
+    CityListReader list(file.fd());
     int32_t x, y;
     // A list without its end mark ends at the end of the file; a stop ends
     // it at once.
@@ -94,6 +92,5 @@ void drawCityMarkers() {
       paintMarker(x, y, cityColour);
     }
   }
-  close(fd);
   if (homeFound) paintMarker(settings.homeCityX, settings.homeCityY, homeColour);
 }

@@ -36,13 +36,14 @@ void buildImageNames() {
   ++imageCounter;  // 255 wraps to 0
 }
 
-void composeFrame() {
+void composeFrame(const DATETIME& now) {
+  ambientFactor = settings.ambientLight / 100.0;
+  lightFactor = settings.lightIntensity / 99.0;
   fillBackground();
-  if (settings.paintStars == 1) drawStars();
-  computeSunGeometry();
-  buildImageNames();
+  drawStars();
+  computeSunGeometryAt(now);
   drawGlobe();
-  if (settings.cityDiameter != 0) drawCityMarkers();
+  drawCityMarkers();
 }
 
 void terminationHandler(int signal) {
@@ -128,11 +129,12 @@ std::string runImageCycle() {
   for (;;) {
     if (quitRequested) return shown;
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
-    ambientFactor = settings.ambientLight / 100.0;
-    lightFactor = settings.lightIntensity / 99.0;
     creatingImage = 1;
     VioWrtCharStr("Status: creating image. Please wait.", 36, 11, 22, 0);
-    composeFrame();
+    buildImageNames();
+    DATETIME now;
+    DosGetDateTime(&now);
+    composeFrame(now);
     // An image cut short by a stop is neither written nor shown.
     const bool made = !quitRequested && writeImageFile(screenWidth, screenHeight);
     if (made) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/system.h"
+
 /// What the lock records about the running copy: whether it has a panel.
 constexpr char kPanelNote[] = "panel";
 constexpr char kBackgroundNote[] = "background";
@@ -19,8 +21,9 @@ std::string chooseImageDirectory();
 /// Sets imagePath and backgroundSetup for imageCounter, then advances it.
 void buildImageNames();
 
-/// Composes one image in frameBuffer from the settings as they stand.
-void composeFrame();
+/// Composes one image in frameBuffer from the settings as they stand, for
+/// the given date and time: background, stars, globe, city markers.
+void composeFrame(const DATETIME& now);
 
 /// SIGINT, SIGTERM and SIGHUP: ask for an orderly stop.
 void terminationHandler(int signal);

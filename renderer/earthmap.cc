@@ -1,13 +1,11 @@
 #include "renderer/earthmap.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/files.h"
+#include "platform/system.h"
 #include "renderer/state.h"
 #include "shared/bytes.h"
 
@@ -77,9 +75,8 @@ void decodePlaneLine(MapReader& in, uint8_t* out, uint32_t width, size_t stride)
 // beyond 1 GiB, or half the machine's memory, the map cannot be had.
 bool enoughMemory(size_t bytes) {
   if (bytes > (size_t{1} << 30)) return false;
-  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  return pages <= 0 || pageSize <= 0 ||
-         bytes <= static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize);
+  const uint64_t memory = physicalMemory();
+  return memory == 0 || bytes <= memory / 2;
 }
 
 }  // namespace
@@ -122,10 +119,8 @@ bool decodeEarthMap(int fd) {
 }
 
 void loadEarthMap() {
-  int fd = openDenyWrite("mundo.pcx");
-  bool ok = fd >= 0 && decodeEarthMap(fd);
-  if (fd >= 0) close(fd);
-  if (!ok) fatalError("Error while loading earth map");
+  SharedFile map("mundo.pcx");
+  if (!map.isOpen() || !decodeEarthMap(map.fd())) fatalError("Error while loading earth map");
 }
 
 void freeEarthMap() {

@@ -60,12 +60,6 @@ void computeSunGeometryAt(const DATETIME& now) {
   sunC = std::cos(delta) * std::sin(tau);
 }
 
-void computeSunGeometry() {
-  DATETIME now;
-  DosGetDateTime(&now);
-  computeSunGeometryAt(now);
-}
-
 namespace {
 
 struct GlobeRow {

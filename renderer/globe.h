@@ -15,8 +15,6 @@ extern double sunA, sunB, sunC;   // sun vector (As, Bs, Cs)
 /// Sets the geometry, the rotation and the sun vector for the settings and
 /// the given date and time.
 void computeSunGeometryAt(const DATETIME& now);
-/// The same for the computer's clock.
-void computeSunGeometry();
 
 /// Threads that paint the globe; 0 means one per core.
 extern unsigned globeThreads;

@@ -1,7 +1,5 @@
 #include "renderer/settings.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/console.h"
@@ -68,14 +66,16 @@ void unpackSettings(const uint8_t* data, size_t size, Settings& s) {
 void loadSettings() {
   // A directory or FIFO there can neither be read nor replaced.
   if (isOtherThanFile(kSettingsFileName)) fatalError("GLOBE.CFG is not a regular file");
-  int fd = openDenyWrite(kSettingsFileName);
-  if (fd < 0) {
-    createDefaultSettings();
-    return;
-  }
   uint8_t data[kSettingsFileSize];
-  size_t size = readFully(fd, data, sizeof data);
-  close(fd);
+  size_t size = 0;
+  {
+    SharedFile file(kSettingsFileName);
+    if (!file.isOpen()) {
+      createDefaultSettings();
+      return;
+    }
+    size = readFully(file.fd(), data, sizeof data);
+  }
   if (size < 1 || data[0] != kSettingsVersion) {
     createDefaultSettings();
     return;
@@ -90,6 +90,21 @@ void saveSettings() {
   if (file.open(kSettingsFileName) && file.write(data, sizeof data)) file.commit();
 }
 
+void applyDefaults(Settings& s) {
+  s.gmtOffset = 0;
+  s.modeFlags = idleMode;
+  s.paintStars = 0;
+  s.cityDiameter = 1;
+  s.angleDegrees = 0;
+  s.refreshMinutes = 30;
+  s.ambientLight = 26;
+  s.starDensity = 600;
+  s.globeMargin = 25;
+  s.startupDelay = 5;
+  s.starIntensity = 255;
+  s.lightIntensity = 99;
+}
+
 void createDefaultSettings() {
   const char notice[] = "GLOBE.CFG old, not found or incorrect. Creating one.";
   const bool interactive = consoleInteractive();
@@ -97,18 +112,7 @@ void createDefaultSettings() {
   clearScreen();
   VioWrtCharStr(notice, 52, 8, 14, 0);
   VioWrtCharStr("Press any key to continue.", 26, 9, 27, 0);
-  settings.gmtOffset = 0;
-  settings.modeFlags = idleMode;
-  settings.paintStars = 0;
-  settings.cityDiameter = 1;
-  settings.angleDegrees = 0;
-  settings.refreshMinutes = 30;
-  settings.ambientLight = 26;
-  settings.starDensity = 600;
-  settings.globeMargin = 25;
-  settings.startupDelay = 5;
-  settings.starIntensity = 255;
-  settings.lightIntensity = 99;
+  applyDefaults(settings);
   saveSettings();
   if (interactive) {
     KBDKEYINFO key;

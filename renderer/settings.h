@@ -51,6 +51,11 @@ void unpackSettings(const uint8_t* data, size_t size, Settings& s);
 void loadSettings();
 /// Replaces GLOBE.CFG with `settings`; a failure leaves the old file.
 void saveSettings();
+/// Sets the default values of the settings that have one; the background
+/// colour and the home city keep theirs.
+void applyDefaults(Settings& s);
+/// The notice screen of a missing or foreign GLOBE.CFG: applies the
+/// defaults, saves them and waits for a key when there is a terminal.
 void createDefaultSettings();
 
 /// Puts the priority rule for the current idleMode in force.

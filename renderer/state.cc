@@ -1,8 +1,7 @@
 #include "renderer/state.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/console.h"
 
@@ -29,5 +28,5 @@ void fatalError(const char* message) {
   // Without a terminal the message goes where a session logs it.
   fprintf(consoleInteractive() ? stdout : stderr, "%s\n", message);
   fflush(stdout);
-  _exit(1);
+  std::_Exit(1);  // no exit handlers: other threads still run
 }

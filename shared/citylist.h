@@ -3,8 +3,6 @@
 // y 0 = South Pole, 1023 = North Pole), closed by the single value 30000 in
 // the place of an x. No header, no count: n cities make 4n + 2 bytes.
 #pragma once
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 

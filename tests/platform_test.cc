@@ -111,19 +111,18 @@ TEST_F(PlatformTest, TimerStopsAtOnceDuringALongWait) {
 TEST_F(PlatformTest, ReaderAndReplacerExcludeEachOther) {
   writeBytes("users.nfo", {1, 2});
   {
-    int reader = openDenyWrite("users.nfo");
-    ASSERT_GE(reader, 0);
+    SharedFile reader("users.nfo");
+    ASSERT_TRUE(reader.isOpen());
     ReplacingFile writer;
     EXPECT_FALSE(writer.open("users.nfo"));
-    close(reader);
   }
   ReplacingFile writer;
   ASSERT_TRUE(writer.open("users.nfo"));
-  EXPECT_EQ(openDenyWrite("users.nfo"), -1);  // the writer holds it
+  EXPECT_FALSE(SharedFile("users.nfo").isOpen());  // the writer holds it
   ASSERT_TRUE(writer.write("abc", 3));
   ASSERT_TRUE(writer.commit());
   EXPECT_EQ(readBytes("users.nfo"), (std::vector<uint8_t>{'a', 'b', 'c'}));
-  EXPECT_EQ(openDenyWrite("missing"), -1);
+  EXPECT_FALSE(SharedFile("missing").isOpen());
 }
 
 TEST_F(PlatformTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "renderer/backdrop.h"
+#include "renderer/driver.h"
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
 #include "renderer/state.h"
@@ -13,15 +14,14 @@ constexpr uint8_t kGuard = 0xA5;
 constexpr size_t kGuardBytes = 4096;
 
 // A frame with guard bytes on both sides, a plain white true-colour map and
-// default-like settings.
+// the default settings.
 class RenderTest : public InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
     settings = Settings();
-    settings.globeMargin = 25;
-    settings.lightIntensity = 99;
-    settings.ambientLight = 26;
+    applyDefaults(settings);
+    settings.cityDiameter = 0;  // no markers unless a test writes a city list
     settings.backgroundBlue = 1;
     settings.backgroundGreen = 2;
     settings.backgroundRed = 3;
@@ -60,15 +60,8 @@ class RenderTest : public InTempDir {
   }
 
   void render(int month = 3, int day = 21, int hour = 12, int minute = 0) {
-    ambientFactor = settings.ambientLight / 100.0;
-    lightFactor = settings.lightIntensity / 99.0;
-    fillBackground();
-    drawStars();
-    DATETIME when = {static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0, 0,
-                     static_cast<uint8_t>(day), static_cast<uint8_t>(month), 2026};
-    computeSunGeometryAt(when);
-    drawGlobe();
-    drawCityMarkers();
+    composeFrame(DATETIME{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0, 0,
+                          static_cast<uint8_t>(day), static_cast<uint8_t>(month), 2026});
   }
 
   void writeCities(const std::vector<int16_t>& values) {

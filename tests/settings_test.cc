@@ -140,11 +140,12 @@ TEST_F(SettingsTest, SaveReplacesAPlantedSymlinkInsteadOfFollowingIt) {
 
 TEST_F(SettingsTest, SaveWhileAReaderHoldsTheFileKeepsTheOldOne) {
   writeBytes("GLOBE.CFG", kDefaultsFile);
-  int reader = openDenyWrite("GLOBE.CFG");
-  ASSERT_GE(reader, 0);
-  settings.gmtOffset = 5;
-  saveSettings();
-  close(reader);
+  {
+    SharedFile reader("GLOBE.CFG");
+    ASSERT_TRUE(reader.isOpen());
+    settings.gmtOffset = 5;
+    saveSettings();
+  }
   EXPECT_EQ(readBytes("GLOBE.CFG"), kDefaultsFile);
   saveSettings();
   EXPECT_EQ(readBytes("GLOBE.CFG")[1], 5);

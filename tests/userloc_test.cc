@@ -53,10 +53,11 @@ TEST_F(UserlocTest, WritesTheWholeListAndReportsNothing) {
 
 TEST_F(UserlocTest, ListHeldByAReaderIsLeftAloneWithAMessage) {
   writeBytes("users.nfo", {1, 2, 3, 4});
-  int reader = openDenyWrite("users.nfo");
-  ASSERT_GE(reader, 0);
-  EXPECT_EQ(run(), 1);
-  close(reader);
+  {
+    SharedFile reader("users.nfo");
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_EQ(run(), 1);
+  }
   EXPECT_EQ(readBytes("users.nfo"), (std::vector<uint8_t>{1, 2, 3, 4}));
   std::vector<uint8_t> err = readBytes("stderr.txt");
   EXPECT_EQ(std::string(err.begin(), err.end()),
