@@ -14,31 +14,20 @@
 #include <mutex>
 #include <string>
 
-namespace {
+#include "platform/sem_tables.h"
 
-constexpr int kSlots = 8;
+namespace semTables {
 
-struct Named {
-  char name[64];
-  int lockFd;
-};
-
-struct EventSlot {
-  Named id;
-  int fd;
-};
-
-struct MutexSlot {
-  Named id;
-  std::mutex mutex;
-};
-
-// Filled before any signal handler or other thread can look at them, never
-// moved. The counts are lock-free atomics: safe in a signal handler.
 EventSlot events[kSlots];
 MutexSlot mutexes[kSlots];
 std::atomic<int> eventCount{0};
 std::atomic<int> mutexCount{0};
+
+}  // namespace semTables
+
+using namespace semTables;
+
+namespace {
 
 std::string lastError;
 
@@ -184,7 +173,7 @@ APIRET DosWaitEventSem(HEV hev, int32_t timeout) {
   for (;;) {
     int n = poll(&p, 1, timeout);
     if (n > 0) return NO_ERROR;
-    if (n == 0) return 640;  // ERROR_TIMEOUT
+    if (n == 0) return ERROR_TIMEOUT;
     if (errno != EINTR) return ERROR_INVALID_HANDLE;
   }
 }
@@ -248,14 +237,4 @@ bool semHolder(const char* name, SemHolder* holder) {
 void semSetNote(const char* name, const char* note) {
   for (int i = 0; i < eventCount; ++i)
     if (sameName(events[i].id.name, name)) recordHolder(events[i].id.lockFd, note);
-}
-
-void semResetForTests() {
-  for (int i = 0; i < eventCount; ++i) {
-    close(events[i].fd);
-    close(events[i].id.lockFd);
-  }
-  for (int i = 0; i < mutexCount; ++i) close(mutexes[i].id.lockFd);
-  eventCount = 0;
-  mutexCount = 0;
 }

@@ -18,6 +18,7 @@ constexpr APIRET ERROR_ACCESS_DENIED = 5;
 constexpr APIRET ERROR_INVALID_HANDLE = 6;
 constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
+constexpr APIRET ERROR_TIMEOUT = 640;
 constexpr APIRET ERROR_DUPLICATE_NAME = 285;
 constexpr int32_t SEM_INDEFINITE_WAIT = -1;
 
@@ -51,6 +52,3 @@ struct SemHolder {
 bool semHolder(const char* name, SemHolder* holder);
 /// Records note beside this process's pid for the event name it created.
 void semSetNote(const char* name, const char* note);
-
-/// Forgets every semaphore of this process and frees their names (tests).
-void semResetForTests();

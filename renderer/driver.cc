@@ -130,7 +130,7 @@ std::string runImageCycle() {
     if (quitRequested) return shown;
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
     creatingImage = 1;
-    VioWrtCharStr("Status: creating image. Please wait.", 36, 11, 22, 0);
+    showStatus(true);
     buildImageNames();
     DATETIME now;
     DosGetDateTime(&now);
@@ -144,7 +144,7 @@ std::string runImageCycle() {
       shown = imagePath;
     }
     creatingImage = 0;
-    VioWrtCharStr("          Status: sleeping          ", 36, 11, 22, 0);
+    showStatus(false);
     DosReleaseMutexSem(settingsMutex);
     if (!made) return shown;
 
@@ -170,7 +170,9 @@ void stop(const std::string& shown) {
 }  // namespace
 
 int globeMain() {
-  settings.cityDiameter = 1;  // all other settings start at 0
+  // All other settings start at 0; a settings file too short to reach this
+  // field still shows the cities.
+  settings.cityDiameter = 1;
   creatingImage = 0;
   if (!createNames(consoleInteractive())) return 1;
   semSetNote(kRefreshEventName, consoleInteractive() ? kPanelNote : kBackgroundNote);
@@ -201,7 +203,8 @@ int globeMain() {
     reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
   frameBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(screenWidth) * screenHeight * 3 + 1];
   if (!frameBuffer) fatalError("Not enough memory for the image");
-  // A bigger stack than the old 16 KiB: formatted output and the console.
+  // Formatted output and the console need more than a small stack, far less
+  // than the usual 8 MiB, which a low memory limit may not allow.
   if (!panel.start(controlPanelThread, 256 * 1024)) fatalError("Cannot start the control panel");
   DosSleep(1000);
 

@@ -22,8 +22,12 @@ double globeRotation = 0;
 double sunA = 0, sunB = 0, sunC = 0;
 unsigned globeThreads = 0;
 
+int64_t globeDiameterFor(int32_t margin) {
+  return static_cast<int64_t>(screenHeight) - 2 * static_cast<int64_t>(margin);
+}
+
 void computeSunGeometryAt(const DATETIME& now) {
-  globeDiameter = static_cast<int64_t>(screenHeight) - 2 * static_cast<int64_t>(settings.globeMargin);
+  globeDiameter = globeDiameterFor(settings.globeMargin);
   globeRadius = static_cast<double>(globeDiameter / 2);
   globeCentreColumn = screenWidth / 2;
 

@@ -12,6 +12,9 @@ extern int32_t globeCentreColumn; // cx: screenWidth / 2, truncated
 extern double globeRotation;      // azimuth at the disc's right-hand edge, [0, 6.2832)
 extern double sunA, sunB, sunC;   // sun vector (As, Bs, Cs)
 
+/// The globe's diameter for a margin above and below it.
+int64_t globeDiameterFor(int32_t margin);
+
 /// Sets the geometry, the rotation and the sun vector for the settings and
 /// the given date and time.
 void computeSunGeometryAt(const DATETIME& now);

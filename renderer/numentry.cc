@@ -3,7 +3,7 @@
 #include "platform/console.h"
 #include "platform/system.h"
 
-int32_t readNumber(int col, int row) {
+int32_t readNumber(int row, int col) {
   for (;;) {
     VioSetCurPos(row, col, 0);
     const KBDINFO lineMode = {10, 0x0009};  // echo, ASCII line mode

@@ -7,4 +7,4 @@
 /// 2000 Hz beep, the field blanked and "It is not a number " or "Number out
 /// of range" at column 0 two rows below, and another try. Enter alone is 0.
 /// Returns -9999..99999; the cursor is left on the field's row.
-int32_t readNumber(int col, int row);
+int32_t readNumber(int row, int col);

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/system.h"
 #include "platform/timer.h"
+#include "renderer/globe.h"
 #include "renderer/numentry.h"
 #include "renderer/screen.h"
 #include "renderer/settings.h"
@@ -19,6 +21,8 @@ namespace {
 HTIMER refreshTimer = 0;
 HEV timerEvent = 0;  // the panel's handle of refreshEvent
 
+// Negative start and end lines are percentages of the cell height: the
+// lowest eighth, an underline-like cursor; attribute -1 hides it.
 const VIOCURSORINFO kHiddenCursor = {-88, -100, 1, -1};
 const VIOCURSORINFO kVisibleCursor = {-88, -100, 1, 0};
 
@@ -26,7 +30,7 @@ void text(const char* s, int row, int col) {
   VioWrtCharStr(s, static_cast<int>(strlen(s)), row, col, 0);
 }
 
-int32_t globeDiameterShown() { return screenHeight - 2 * settings.globeMargin; }
+int32_t globeDiameterShown() { return static_cast<int32_t>(globeDiameterFor(settings.globeMargin)); }
 
 // Without its timer globe would never refresh: that is fatal.
 void startTimer() {
@@ -44,7 +48,7 @@ void flipMode(uint8_t bit) { std::atomic_ref<uint8_t>(settings.modeFlags).fetch_
 bool askValue(int fieldCol, int32_t low, int32_t high, const char* rejection, int32_t* value) {
   int row, col;
   VioGetCurPos(&row, &col, 0);
-  int32_t v = readNumber(fieldCol, row);
+  int32_t v = readNumber(row, fieldCol);
   if (consoleStopping()) return false;  // an entry cut short by a stop changes nothing
   if (v >= low && v <= high) {
     *value = v;
@@ -61,18 +65,32 @@ void startPrompt() {
   VioSetCurPos(0, 0, 0);
 }
 
-// A prompt for one setting of type T: "old" text with the current value,
-// "New value? (low,high):", the field at fieldCol.
+// One prompt: the "old" text with the current value, the "New value?"
+// text, the field at fieldCol; true with *value when it was accepted.
+bool prompt(int32_t old, const char* oldText, const std::string& newText, int fieldCol, int32_t low,
+            int32_t high, const char* rejection, int32_t* value) {
+  conPrintf(oldText, static_cast<int>(old));
+  conPrintf("%s", newText.c_str());
+  return askValue(fieldCol, low, high, rejection, value);
+}
+
+// A prompt for one setting of type T, stored when accepted.
 template <typename T>
-void promptFor(T& setting, const char* oldText, const char* newText, int fieldCol, int32_t low,
+bool promptFor(T& setting, const char* oldText, const char* newText, int fieldCol, int32_t low,
                int32_t high, const char* rejection = "Value out of range") {
-  conPrintf(oldText, static_cast<int>(setting));
-  conPrintf("%s", newText);
   int32_t v;
-  if (askValue(fieldCol, low, high, rejection, &v)) setting = static_cast<T>(v);
+  if (!prompt(static_cast<int32_t>(setting), oldText, newText, fieldCol, low, high, rejection, &v))
+    return false;
+  setting = static_cast<T>(v);
+  return true;
 }
 
 }  // namespace
+
+void showStatus(bool creating) {
+  text(creating ? "Status: creating image. Please wait." : "          Status: sleeping          ", 11,
+       22);
+}
 
 void drawMainScreen() {
   const Settings& s = settings;
@@ -81,8 +99,7 @@ void drawMainScreen() {
   VioSetCurType(&kHiddenCursor, 0);
   text("Heliorama", 0, 35);
   text("Version 1.2", 1, 34);
-  text(creatingImage ? "Status: creating image. Please wait." : "          Status: sleeping          ",
-       11, 22);
+  showStatus(creatingImage);
   text("1: Change solar GMT", 13, 2);
   text(sunFixed ? "2: Change sun angle" : "2: Change earth angle", 13, 40);
   text("3: Change sun-following mode", 14, 2);
@@ -170,9 +187,8 @@ void handleKey(uint8_t key, HEV event) {
       break;
     case '6':
       startPrompt();
-      conPrintf("Old refresh interval: %i minutes\n", s.refreshMinutes);
-      conPrintf("New value? (1,60):");
-      if (askValue(19, 1, 60, "Value out of range", &s.refreshMinutes)) {
+      if (promptFor(s.refreshMinutes, "Old refresh interval: %i minutes\n", "New value? (1,60):", 19,
+                    1, 60)) {
         DosStopTimer(refreshTimer);
         startTimer();
       }
@@ -184,10 +200,11 @@ void handleKey(uint8_t key, HEV event) {
       break;
     case '8': {
       startPrompt();
-      conPrintf("Old value: %i\n", globeDiameterShown());
-      conPrintf("New value? (25,%i):", screenHeight - 2);
+      const int32_t largest = screenHeight - 2;
       int32_t diameter;
-      if (askValue(21, 25, screenHeight - 2, "\nValue out of range", &diameter))
+      if (prompt(globeDiameterShown(), "Old value: %i\n",
+                 "New value? (25," + std::to_string(largest) + "):", 21, 25, largest,
+                 "\nValue out of range", &diameter))
         s.globeMargin = (screenHeight - diameter) / 2;
       break;
     }
@@ -237,8 +254,7 @@ void controlPanelThread() {
   DosOpenEventSem(kRefreshEventName, &event);
   DosOpenMutexSem(kSettingsMutexName, &mutex);
   timerEvent = event;
-  if (settings.refreshMinutes == 0) settings.refreshMinutes = 10;
-  startTimer();
+  startTimer();  // loadSettings made refreshMinutes 1 or more
   while (!quitRequested) {
     drawMainScreen();
     KBDKEYINFO key;

@@ -15,6 +15,9 @@ void controlPanelThread();
 /// Draws the main screen from the settings as they stand.
 void drawMainScreen();
 
+/// The status line of row 11: an image is being made, or globe sleeps.
+void showStatus(bool creating);
+
 /// Carries out the command of one key (under settingsMutex); refreshEvent
 /// is the panel's handle of the event.
 void handleKey(uint8_t key, HEV refreshEvent);

@@ -131,7 +131,7 @@ TEST_F(PanelTest, ReadNumberTable) {
     size_t beepsBefore = console.beeps().size();
     console.pushLine(c.line);
     if (c.message) console.pushLine("42");
-    EXPECT_EQ(readNumber(21, 1), c.value) << c.line;
+    EXPECT_EQ(readNumber(1, 21), c.value) << c.line;
     EXPECT_EQ(console.cursorRow(), 1);
     if (c.message) {
       EXPECT_EQ(console.row(3).substr(0, 19), c.message) << c.line;
@@ -281,7 +281,7 @@ TEST_F(PanelTest, PanelThreadProtocol) {
   EXPECT_EQ(readBytes("GLOBE.CFG")[6], 1);
 
   DosResetEventSem(refreshEvent, nullptr);
-  EXPECT_EQ(DosWaitEventSem(refreshEvent, 300), 640u);  // 1.5 s period: nothing yet
+  EXPECT_EQ(DosWaitEventSem(refreshEvent, 300), ERROR_TIMEOUT);  // 1.5 s period: nothing yet
   console.pushKey('6');
   console.pushLine("1");  // 50 ms now
   EXPECT_EQ(DosWaitEventSem(refreshEvent, 1000), NO_ERROR);

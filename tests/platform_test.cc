@@ -22,7 +22,7 @@ class PlatformTest : public InTempDir {
 TEST_F(PlatformTest, ManyPostsGiveOneWakeUpAndAResetConsumesThem) {
   HEV hev;
   ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTEVENT", &hev, 0, false), NO_ERROR);
-  EXPECT_EQ(DosWaitEventSem(hev, 0), 640u);  // reset at creation
+  EXPECT_EQ(DosWaitEventSem(hev, 0), ERROR_TIMEOUT);  // reset at creation
   HEV opened = 0;
   ASSERT_EQ(DosOpenEventSem("\\SEM32\\TESTEVENT", &opened), NO_ERROR);
   for (int i = 0; i < 5; ++i) DosPostEventSem(opened);
@@ -30,7 +30,7 @@ TEST_F(PlatformTest, ManyPostsGiveOneWakeUpAndAResetConsumesThem) {
   uint32_t posts = 0;
   DosResetEventSem(hev, &posts);
   EXPECT_EQ(posts, 5u);
-  EXPECT_EQ(DosWaitEventSem(hev, 0), 640u);
+  EXPECT_EQ(DosWaitEventSem(hev, 0), ERROR_TIMEOUT);
   EXPECT_EQ(DosOpenEventSem("\\SEM32\\OTHER", &opened), ERROR_SEM_NOT_FOUND);
 }
 
@@ -76,7 +76,7 @@ TEST_F(PlatformTest, TimerPostsEachIntervalAndStopsPromptly) {
   EXPECT_EQ(wakes, 3);
   EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
   DosResetEventSem(hev, nullptr);
-  EXPECT_EQ(DosWaitEventSem(hev, 50), 640u);  // no more posts
+  EXPECT_EQ(DosWaitEventSem(hev, 50), ERROR_TIMEOUT);  // no more posts
   EXPECT_EQ(DosStopTimer(timer), ERROR_INVALID_HANDLE);
 }
 
@@ -92,7 +92,7 @@ TEST_F(PlatformTest, TimerDueDuringSuspendPostsOnceThenKeepsItsRhythm) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   DosResetEventSem(hev, &posts);
   EXPECT_EQ(posts, 1u);
-  EXPECT_EQ(DosWaitEventSem(hev, 100), 640u);  // nothing more before the next interval
+  EXPECT_EQ(DosWaitEventSem(hev, 100), ERROR_TIMEOUT);  // nothing more before the next interval
   EXPECT_EQ(DosWaitEventSem(hev, 2000), NO_ERROR);
   EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
 }
@@ -105,7 +105,7 @@ TEST_F(PlatformTest, TimerStopsAtOnceDuringALongWait) {
   auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-  EXPECT_EQ(DosWaitEventSem(hev, 50), 640u);
+  EXPECT_EQ(DosWaitEventSem(hev, 50), ERROR_TIMEOUT);
 }
 
 TEST_F(PlatformTest, ReaderAndReplacerExcludeEachOther) {

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_memory.h"
+#include "console_memory.h"
+
+/// Forgets every semaphore of this process and frees their names.
+void semResetForTests();
 
 /// A fresh temporary directory that is the current directory during a test,
 /// with its own XDG_RUNTIME_DIR and an in-memory console.

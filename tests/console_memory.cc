@@ -1,4 +1,4 @@
-#include "platform/console_memory.h"
+#include "console_memory.h"
 
 #include <algorithm>
 #include <chrono>
