@@ -1,20 +1,15 @@
 #include "platform/desktop.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <thread>
 
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace {
 
@@ -35,63 +30,17 @@ bool hasWord(const char* list, const char* word) {
   return false;
 }
 
-// Runs a tool with an argument vector, its output discarded; at most 20 s.
+// Runs a tool for at most 20 s; on failure lastError says why, with the
+// tool's own first line of error output when it gave one.
 bool run(const Command& command, std::string* output = nullptr) {
-  std::vector<char*> argv;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int pipeFds[2] = {-1, -1};
-  if (output && pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (output) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid;
-  int failed = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (output) close(pipeFds[1]);
-  if (failed) {
-    if (output) close(pipeFds[0]);
-    lastError = command[0] + " could not be started (" + strerror(failed) + ")";
-    return false;
-  }
-  if (output) {
-    char buf[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      output->append(buf, n);
-    }
-    close(pipeFds[0]);
-  }
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      lastError = command[0] + " did not finish";
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  lastError = command[0] + " failed (exit status " +
-              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + ")";
+  ToolRun r = runTool(command, output != nullptr, 20);
+  if (output) *output = r.output;
+  if (r.finished && r.status == 0) return true;
+  const std::string said = r.errorOutput.substr(0, r.errorOutput.find('\n'));
+  if (!r.started) lastError = command[0] + " could not be started (" + r.startError + ")";
+  else if (!r.finished) lastError = command[0] + " did not finish";
+  else if (!said.empty()) lastError = command[0] + ": " + said;
+  else lastError = command[0] + " failed (exit status " + std::to_string(r.status) + ")";
   return false;
 }
 

@@ -134,15 +134,19 @@ APIRET DosCreateEventSem(const char* name, HEV* hev, uint32_t, bool posted) {
   return NO_ERROR;
 }
 
-APIRET DosOpenEventSem(const char* name, HEV* hev) {
-  for (int i = 0; i < eventCount; ++i) {
-    if (sameName(events[i].id.name, name)) {
-      *hev = static_cast<HEV>(i + 1);
+// The handle of a name this process created: its slot number from 1.
+template <typename Slot>
+APIRET openSlot(const Slot* slots, int count, const char* name, uint32_t* handle) {
+  for (int i = 0; i < count; ++i) {
+    if (sameName(slots[i].id.name, name)) {
+      *handle = static_cast<uint32_t>(i + 1);
       return NO_ERROR;
     }
   }
   return ERROR_SEM_NOT_FOUND;
 }
+
+APIRET DosOpenEventSem(const char* name, HEV* hev) { return openSlot(events, eventCount, name, hev); }
 
 // Handles stay valid for the life of the process, which releases them.
 APIRET DosCloseEventSem(HEV hev) { return event(hev) ? NO_ERROR : ERROR_INVALID_HANDLE; }
@@ -191,13 +195,7 @@ APIRET DosCreateMutexSem(const char* name, HMTX* hmtx, uint32_t, bool owned) {
 }
 
 APIRET DosOpenMutexSem(const char* name, HMTX* hmtx) {
-  for (int i = 0; i < mutexCount; ++i) {
-    if (sameName(mutexes[i].id.name, name)) {
-      *hmtx = static_cast<HMTX>(i + 1);
-      return NO_ERROR;
-    }
-  }
-  return ERROR_SEM_NOT_FOUND;
+  return openSlot(mutexes, mutexCount, name, hmtx);
 }
 
 APIRET DosCloseMutexSem(HMTX hmtx) { return mutexOf(hmtx) ? NO_ERROR : ERROR_INVALID_HANDLE; }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/spawn.h"
 #include "test_util.h"
 
 #ifdef HAVE_X11
@@ -98,6 +99,59 @@ TEST(DesktopTest, MissingToolIsReportedAndNotFatal) {
   setenv("HELIORAMA_DESKTOP", "none", 1);
   EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
   unsetenv("HELIORAMA_DESKTOP");
+}
+
+TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {
+  struct Case {
+    std::vector<std::string> argv;
+    bool started, finished;
+    int status;
+    std::string output, errorOutput;
+  } cases[] = {
+      {{"sh", "-c", "echo out; echo err >&2; exit 3"}, true, true, 3, "out\n", "err\n"},
+      {{"sh", "-c", "kill -TERM $$"}, true, true, 128 + 15, "", ""},
+      {{"sh", "-c", "exec sleep 30"}, true, false, 0, "", ""},  // killed at the 1 s deadline
+      {{"/nonexistent/tool"}, false, false, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = runTool(c.argv, true, 1);
+    EXPECT_EQ(r.started, c.started) << c.argv.back();
+    EXPECT_EQ(r.finished, c.finished) << c.argv.back();
+    EXPECT_EQ(r.status, c.status) << c.argv.back();
+    EXPECT_EQ(r.output, c.output) << c.argv.back();
+    EXPECT_EQ(r.errorOutput, c.errorOutput) << c.argv.back();
+  }
+}
+
+// A failing desktop tool is reported in its own words when it has some.
+TEST(DesktopTest, ToolFailureShowsTheToolsFirstErrorLine) {
+  char dir[] = "/tmp/heliorama-tool-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tool = std::string(dir) + "/plasma-apply-wallpaperimage";
+  std::string oldPath = getenv("PATH");
+  setenv("PATH", (std::string(dir) + ":" + oldPath).c_str(), 1);
+  setenv("HELIORAMA_DESKTOP", "kde", 1);
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"echo 'Error: plasmashell is not running' >&2; echo more >&2; exit 255",
+       "plasma-apply-wallpaperimage: Error: plasmashell is not running"},
+      {"exit 4", "plasma-apply-wallpaperimage failed (exit status 4)"},
+  };
+  for (const Case& c : cases) {
+    FILE* f = fopen(tool.c_str(), "w");
+    fprintf(f, "#!/bin/sh\n%s\n", c.script);
+    fclose(f);
+    chmod(tool.c_str(), 0755);
+    HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
+    EXPECT_FALSE(WinSetObjectData(desktop, "BACKGROUND=/tmp/ZGLOB000.BMP"));
+    EXPECT_EQ(desktopError(), c.error);
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  unsetenv("HELIORAMA_DESKTOP");
+  unlink(tool.c_str());
+  rmdir(dir);
 }
 
 #ifdef HAVE_X11
