@@ -151,9 +151,10 @@ bool drmScreenSize(int* width, int* height) {
 }  // namespace
 
 int32_t WinQuerySysValue(int32_t, int32_t index) {
-  // Asked for width and height in turn: look the size up once.
+  // Asked for width, then height: the width query looks the size up, the
+  // height query that follows reuses it.
   static int width = -1, height = -1;
-  if (width < 0) {
+  if (index == SV_CXSCREEN || width < 0) {
     width = 1920;
     height = 1080;
     const char* size = getenv("HELIORAMA_SCREEN");

@@ -104,26 +104,4 @@ TEST_F(EarthMapTest, BadHeadersAreRefused) {
   EXPECT_EQ(earthMap[3 * (16384ul * 16384 - 1)], 0);
 }
 
-// Pillow writes the maps; whatever Pillow reads back, the decoder must too.
-TEST_F(EarthMapTest, PillowWrittenMapsDecodeToPillowsPixels) {
-  for (const char* mode : {"RGB", "P"}) {
-    std::string script =
-        "import random\nfrom PIL import Image\nrandom.seed(3)\n"
-        "im = Image.new('RGB', (64, 20))\n"
-        "im.putdata([(random.choice([0,191,192,255,x%256]), y*9, (x*y)%256) "
-        "for y in range(20) for x in range(64)])\n"
-        "im = im if '" + std::string(mode) + "' == 'RGB' else im.quantize(200)\n"
-        "im.save('pillow.pcx')\n"
-        "im = Image.open('pillow.pcx')\n"
-        "data = im.tobytes() if im.mode == 'P' else b''.join(bytes(p) for p in im.getdata())\n"
-        "open('pixels.raw', 'wb').write(data + (bytes(im.getpalette()[:768]) if im.mode == 'P' else b''))\n";
-    writeBytes("write.py", std::vector<uint8_t>(script.begin(), script.end()));
-    ASSERT_EQ(system("/usr/bin/python3 write.py"), 0);
-    ASSERT_TRUE(decode(readBytes("pillow.pcx"))) << mode;
-    std::vector<uint8_t> got = pixels();
-    if (!mapIsTrueColour) got.insert(got.end(), &earthPalette[0][0], &earthPalette[0][0] + 768);
-    EXPECT_EQ(got, readBytes("pixels.raw")) << mode;
-  }
-}
-
 }  // namespace

@@ -246,15 +246,18 @@ TEST_F(PanelTest, FlipsRefreshAndQuit) {
   EXPECT_TRUE(posted());
 }
 
+// In a child process: a raised nice value cannot be lowered again, and the
+// tests that follow must not run at nice 19.
 TEST_F(PanelTest, IdleKeyAppliesThePriorityRuleAtOnce) {
-  key('0');  // idle mode off: regular class, nice 19
-  EXPECT_EQ(settings.modeFlags & idleMode, 0);
-  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 19);
-  key('0');
-  EXPECT_EQ(sched_getscheduler(0), SCHED_IDLE);
-  struct sched_param p = {};
-  sched_setscheduler(0, SCHED_OTHER, &p);
+  EXPECT_EXIT(
+      {
+        key('0');  // idle mode off: regular class, nice 19
+        bool regular = (settings.modeFlags & idleMode) == 0 && sched_getscheduler(0) == SCHED_OTHER &&
+                       getpriority(PRIO_PROCESS, 0) == 19;
+        key('0');
+        std::_Exit(regular && sched_getscheduler(0) == SCHED_IDLE ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The thread: every key rewrites GLOBE.CFG, a key waits for the image being

@@ -1,7 +1,9 @@
 """globe's pictures, byte for byte against an independent evaluation of the
 formulas, at a fixed clock (libfaketime)."""
 import datetime
+import io
 import os
+import random
 import shutil
 import signal
 import unittest
@@ -51,9 +53,28 @@ class GlobePictureTest(ProgramTest):
         if got != expected:
             first = next(i for i in range(len(got)) if got[i] != expected[i])
             self.fail("images differ first at byte %d of %d" % (first, len(got)))
+        self.assertPillowReads(got)
+
+    def assertPillowReads(self, bmp):
+        """Pillow, an independent reader, finds every pixel where the layout
+        puts it: a 26-byte header, rows bottom-up in blue-green-red, each
+        padded to 4 bytes."""
+        with Image.open(io.BytesIO(bmp)) as im:
+            width, height = im.size
+            self.assertEqual(im.mode, "RGB")
+            pixels = im.load()
+            stride = (width * 3 + 3) // 4 * 4
+            self.assertEqual(len(bmp), 26 + stride * height)
+            for y in range(height):
+                row = 26 + (height - 1 - y) * stride
+                for x in range(width):
+                    b, g, r = bmp[row + 3 * x:row + 3 * x + 3]
+                    if pixels[x, y] != (r, g, b):
+                        self.fail("Pillow reads pixel %d,%d as %s, not %s"
+                                  % (x, y, pixels[x, y], (r, g, b)))
 
     def test_fixed_earth_with_stars_markers_and_home_city(self):
-        got, expected = self.picture((240, 160), dict(
+        got, expected = self.picture((241, 160), dict(
             paintStars=1, starDensity=300, cityDiameter=3, homeCityX=1300, homeCityY=600,
             globeMargin=20, gmtOffset=2), (3, 15, 10, 30))
         self.assertSamePicture(got, expected)
@@ -67,6 +88,25 @@ class GlobePictureTest(ProgramTest):
             backgroundBlue=40, backgroundGreen=10, backgroundRed=5, cityDiameter=1,
             homeCityX=1071, homeCityY=792, globeMargin=12), (12, 31, 23, 59), paletted)
         self.assertSamePicture(got, expected)
+
+    def test_maps_that_pillow_writes(self):
+        # Bytes 191 and 192 sit at the edge of the run-length code; whatever
+        # Pillow reads back from its own map, globe must draw the same.
+        rng = random.Random(3)
+        im = Image.new("RGB", (256, 128))
+        im.putdata([(rng.choice([0, 191, 192, 255, x % 256]), y * 2, (x * y) % 256)
+                    for y in range(128) for x in range(256)])
+        for mode in ("RGB", "P"):
+            with self.subTest(mode):
+                path = os.path.join(self.dir, "pillow-%s.pcx" % mode)
+                (im if mode == "RGB" else im.quantize(200)).save(path)
+                got, expected = self.picture((180, 120), dict(globeMargin=4, cityDiameter=0),
+                                             (9, 1, 14, 0), path)
+                self.assertSamePicture(got, expected)
+                for name in os.listdir(self.dir):
+                    if name.startswith("ZGLOB") or name.startswith(".exit"):
+                        os.remove(os.path.join(self.dir, name))
+                os.remove(self.desktop_log)
 
     def test_same_instant_gives_same_picture_in_every_time_zone(self):
         # 03:30 UT on 21 June: still 20 June in Los Angeles, already noon in
@@ -84,7 +124,7 @@ class GlobePictureTest(ProgramTest):
                 os.remove(self.desktop_log)
 
     def test_dark_night_side_at_midsummer(self):
-        got, expected = self.picture((200, 120), dict(
+        got, expected = self.picture((202, 120), dict(
             ambientLight=0, angleDegrees=200, globeMargin=5), (6, 21, 0, 0))
         self.assertSamePicture(got, expected)
 

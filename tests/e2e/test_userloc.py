@@ -1,0 +1,66 @@
+"""userloc, the real binary: the list it writes, checked against the
+generator's input (the time-zone database's zone.tab), and a list held by a
+reader left alone."""
+import fcntl
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from harness import BIN
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../tools"))
+import make_citylist  # noqa: E402
+
+ZONE_TAB = "/usr/share/zoneinfo/zone.tab"
+
+
+class UserlocTest(unittest.TestCase):
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="heliorama-userloc-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.list = os.path.join(self.dir, "users.nfo")
+
+    def userloc(self):
+        return subprocess.run([os.path.join(BIN, "userloc")], cwd=self.dir, capture_output=True,
+                              text=True, timeout=20)
+
+    def test_writes_the_whole_list_from_real_places(self):
+        with open(self.list, "wb") as f:
+            f.write(b"\x11" * 5000)  # an older, longer list is replaced whole
+        p = self.userloc()
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "", ""))
+        with open(self.list, "rb") as f:
+            data = f.read()
+        self.assertEqual(len(data), 291 * 4 + 2)
+        values = struct.unpack("<%dh" % (291 * 2 + 1), data)
+        self.assertEqual(values[-1], 30000)
+        entries = list(zip(values[0:-1:2], values[1:-1:2]))
+        self.assertEqual(entries[:5], make_citylist.FIXED_FIRST)
+        self.assertEqual(entries[-1], make_citylist.FIXED_LAST)
+        # Every other entry is a place of zone.tab on the grid, none twice.
+        places = {(x, y) for _, x, y in make_citylist.places(ZONE_TAB)}
+        for k, entry in enumerate(entries[5:-1], 5):
+            self.assertIn(entry, places, "entry %d" % k)
+        self.assertEqual(len(set(entries)), len(entries))
+
+    def test_list_held_by_a_reader_is_left_alone_with_a_message(self):
+        with open(self.list, "wb") as f:
+            f.write(b"\x01\x02\x03\x04")
+        with open(self.list, "rb") as reader:
+            fcntl.flock(reader, fcntl.LOCK_SH | fcntl.LOCK_NB)  # as globe reads it
+            p = self.userloc()
+        self.assertEqual(p.returncode, 1)
+        self.assertEqual(p.stderr, "userloc: cannot write users.nfo (in use by globe, or the "
+                         "directory is not writable)\n")
+        with open(self.list, "rb") as f:
+            self.assertEqual(f.read(), b"\x01\x02\x03\x04")
+        self.assertEqual(os.listdir(self.dir), ["users.nfo"])  # no temporary left behind
+
+
+if __name__ == "__main__":
+    unittest.main()
