@@ -16,6 +16,8 @@ namespace {
 std::string backend;   // chosen by WinQueryObject
 std::string logPath;   // for log:FILE
 std::string lastError;
+std::string framePath;  // the picture in memory, when the renderer offered one
+DesktopFrame frame = {nullptr, 0, 0};
 
 bool hasWord(const char* list, const char* word) {
   if (!list) return false;
@@ -197,8 +199,13 @@ bool WinSetObjectData(HOBJECT object, const char* setup) {
     if (!ok) lastError = "cannot write " + logPath + (fd >= 0 && !regular ? " (not a regular file)" : "");
     return ok;
   }
-  if (backend == "x11") return x11SetBackground(path, &lastError);
+  if (backend == "x11") return x11SetBackground(path, framePath == path ? &frame : nullptr, &lastError);
   return setWithTools(path);
 }
 
 std::string desktopError() { return lastError; }
+
+void desktopFrame(const std::string& path, const DesktopFrame& picture) {
+  framePath = path;
+  frame = picture;
+}

@@ -37,8 +37,21 @@ std::vector<Command> desktopCommands(const std::string& backend, const std::stri
                                      const std::vector<std::string>& xfceProperties = {},
                                      const std::string& gnomeSchema = "org.gnome.desktop.background");
 
-/// Screen size of the X display, when one can be opened.
+/// A picture in memory: rows bottom row first, blue-green-red, unpadded.
+struct DesktopFrame {
+  const uint8_t* rows;
+  int width, height;
+};
+
+/// The picture about to be published under `path`, in memory, for back-ends
+/// that upload pixels (x11) instead of reading the file back. It must stay
+/// valid until WinSetObjectData with that path returns.
+void desktopFrame(const std::string& path, const DesktopFrame& frame);
+
+/// Size of the X display's primary monitor (else its largest), when the
+/// display can be opened.
 bool x11ScreenSize(int* width, int* height);
-/// Shows the 24-bit bitmap at path on the root window (empty path: plain
-/// black). False with a reason in *error when it cannot.
-bool x11SetBackground(const std::string& path, std::string* error);
+/// Shows the picture on the root window: `frame` when given, else the
+/// bitmap file at path (empty path: the picture another program showed
+/// before, else black). False with a reason in *error when it cannot.
+bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::string* error);

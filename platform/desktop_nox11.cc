@@ -3,7 +3,7 @@
 
 bool x11ScreenSize(int*, int*) { return false; }
 
-bool x11SetBackground(const std::string&, std::string* error) {
+bool x11SetBackground(const std::string&, const DesktopFrame*, std::string* error) {
   *error = "this globe was built without X11";
   return false;
 }

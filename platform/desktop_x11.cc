@@ -1,13 +1,22 @@
 // The x11 back-end: the picture as a pixmap on the root window, published in
 // _XROOTPMAP_ID and ESETROOT_PMAP_ID so compositors and pseudo-transparent
-// terminals follow. The pixmap outlives the connection (RetainPermanent);
-// the previous one is freed the way Esetroot and feh do it.
+// terminals follow, and marked in _HELIORAMA_PMAP as ours. The picture sits
+// centred on every monitor (RandR), the background colour between.
+//
+// One connection stays open between pictures; the pixmap outlives it
+// (RetainPermanent). The picture we replace is freed: ours directly, an
+// earlier run's the way Esetroot and feh do it (XKillClient). Another
+// program's picture is left alive, and a "none" puts it back; without one,
+// "none" is a black picture.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,11 +29,17 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/thread.h"
-#include "shared/bytes.h"
+#include "shared/bmp_layout.h"
 
 namespace {
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+// Errors of single requests (a pixmap already gone, a shared-memory attach
+// refused by a remote server) are noted and the step goes on.
+std::atomic<bool> requestFailed{false};
+int noteError(Display*, XErrorEvent*) {
+  requestFailed = true;
+  return 0;
+}
 
 // A lost connection (server gone, logout) must not end the process through
 // Xlib's default handler: the step fails and globe goes on.
@@ -105,6 +120,46 @@ Pixmap pixmapProperty(Display* d, Window root, Atom name) {
   return p;
 }
 
+bool pixmapAlive(Display* d, Pixmap p) {
+  Window root;
+  int x, y;
+  unsigned w, h, border, depth;
+  requestFailed = false;
+  return p != None && XGetGeometry(d, p, &root, &x, &y, &w, &h, &border, &depth) && !requestFailed;
+}
+
+struct Area {
+  int x, y, width, height;
+  bool primary;
+};
+
+// The active monitors, the primary first; the whole screen without RandR.
+std::vector<Area> monitors(Display* d) {
+  std::vector<Area> found;
+  int count = 0;
+  XRRMonitorInfo* info = XRRGetMonitors(d, DefaultRootWindow(d), True, &count);
+  for (int i = 0; i < count; ++i) {
+    Area a = {info[i].x, info[i].y, info[i].width, info[i].height, info[i].primary != 0};
+    if (a.width <= 0 || a.height <= 0) continue;
+    if (info[i].primary) found.insert(found.begin(), a);
+    else found.push_back(a);
+  }
+  if (info) XRRFreeMonitors(info);
+  if (found.empty())
+    found.push_back({0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)), false});
+  return found;
+}
+
+// A picture's rows: bottom row first, blue-green-red, `stride` bytes apart.
+struct Frame {
+  const uint8_t* rows = nullptr;
+  size_t stride = 0;
+  int width = 0, height = 0;
+  const uint8_t* at(int x, int yFromTop) const {
+    return rows + static_cast<size_t>(height - 1 - yFromTop) * stride + 3 * static_cast<size_t>(x);
+  }
+};
+
 // Where a colour channel sits in a TrueColor pixel.
 struct Channel {
   int shift = 0, bits = 0;
@@ -124,44 +179,197 @@ struct Channel {
   }
 };
 
-bool paint(Display* d, Pixmap pm, int fd, int width, int height, std::string* error) {
-  int screen = DefaultScreen(d);
-  Visual* visual = DefaultVisual(d, screen);
-  int depth = DefaultDepth(d, screen);
-  if (visual->c_class != TrueColor) {
-    *error = "the X display has no true-colour visual";
-    return false;
+struct PixelFormat {
+  Channel red, green, blue;
+  explicit PixelFormat(const Visual* v) : red(v->red_mask), green(v->green_mask), blue(v->blue_mask) {}
+  unsigned long pixel(const uint8_t* bgr) const {
+    return red.place(bgr[2]) | green.place(bgr[1]) | blue.place(bgr[0]);
   }
-  const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
-  const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-  const int band = 64;
-  std::vector<uint8_t> rows(rowBytes * band);
-  XImage* image = XCreateImage(d, visual, depth, ZPixmap, 0, nullptr, width, band, 32, 0);
-  if (!image) {
-    *error = "no memory for the picture";
-    return false;
+};
+
+// The picture in the server's pixel format.
+void convert(const Frame& pic, const PixelFormat& format, XImage* image) {
+  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                      image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                      image->blue_mask == 0xff;
+  for (int y = 0; y < pic.height; ++y) {
+    const uint8_t* p = pic.at(0, y);
+    if (direct) {
+      // The usual 24-bit visual: blue, green, red, unused, byte by byte.
+      uint8_t* out = reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
+      for (int x = 0; x < pic.width; ++x, p += 3, out += 4) {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+        out[3] = 0;
+      }
+    } else {
+      for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image, x, y, format.pixel(p));
+    }
   }
-  image->data = static_cast<char*>(malloc(static_cast<size_t>(image->bytes_per_line) * band));
-  GC gc = XCreateGC(d, pm, 0, nullptr);
-  bool ok = image->data != nullptr;
-  // File rows run bottom-up: file row r is picture row height - 1 - r.
-  for (int top = 0; ok && top < height; top += band) {
-    const int n = height - top < band ? height - top : band;
-    for (int k = 0; k < n && ok; ++k) {
-      const int fileRow = height - 1 - (top + k);
-      ok = pread(fd, rows.data(), rowBytes, 26 + static_cast<off_t>(fileRow) * rowBytes) ==
-           static_cast<ssize_t>(rowBytes);
-      for (int x = 0; ok && x < width; ++x) {
-        const uint8_t* p = &rows[3 * static_cast<size_t>(x)];
-        XPutPixel(image, x, k, red.place(p[2]) | green.place(p[1]) | blue.place(p[0]));
+}
+
+// An image in shared memory when the server offers it (a local server),
+// else in ours for XPutImage.
+class ServerImage {
+ public:
+  ServerImage(Display* d, int width, int height) : d_(d) {
+    const int screen = DefaultScreen(d);
+    Visual* visual = DefaultVisual(d, screen);
+    const int depth = DefaultDepth(d, screen);
+    if (XShmQueryExtension(d)) {
+      image_ = XShmCreateImage(d, visual, depth, ZPixmap, nullptr, &shm_, width, height);
+      if (image_) {
+        shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height,
+                            IPC_CREAT | 0600);
+        void* at = shm_.shmid >= 0 ? shmat(shm_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both detach
+        if (at != reinterpret_cast<void*>(-1)) {
+          shm_.shmaddr = image_->data = static_cast<char*>(at);
+          shm_.readOnly = False;
+          requestFailed = false;
+          attached_ = XShmAttach(d, &shm_) && (XSync(d, False), !requestFailed);
+        }
+        if (!attached_) release();
       }
     }
-    if (ok) XPutImage(d, pm, gc, image, 0, 0, 0, top, width, n);
+    if (!image_) {
+      image_ = XCreateImage(d, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
+      if (image_) {
+        image_->data = static_cast<char*>(malloc(static_cast<size_t>(image_->bytes_per_line) * height));
+        if (!image_->data) {
+          XDestroyImage(image_);
+          image_ = nullptr;
+        }
+      }
+    }
   }
-  if (!ok && error->empty()) *error = "the picture file is short";
+  ~ServerImage() { release(); }
+  XImage* get() const { return image_; }
+  void put(Drawable to, GC gc, int srcX, int srcY, int x, int y, int width, int height) {
+    if (attached_) XShmPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height, False);
+    else XPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height);
+  }
+
+ private:
+  void release() {
+    if (!image_) return;
+    if (shm_.shmaddr) {
+      if (attached_) {
+        XShmDetach(d_, &shm_);
+        XSync(d_, False);
+      }
+      shmdt(shm_.shmaddr);
+      image_->data = nullptr;
+    }
+    XDestroyImage(image_);
+    image_ = nullptr;
+    shm_ = {};
+    attached_ = false;
+  }
+
+  Display* d_;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo shm_ = {};
+  bool attached_ = false;
+};
+
+// A screen-sized pixmap: the background colour, the picture centred on
+// every monitor (cut to the monitor where it is larger).
+Pixmap compose(Display* d, const Frame& pic, std::string* error) {
+  const int screen = DefaultScreen(d);
+  Visual* visual = DefaultVisual(d, screen);
+  if (visual->c_class != TrueColor) {
+    *error = "the X display has no true-colour visual";
+    return None;
+  }
+  const PixelFormat format(visual);
+  const Window root = RootWindow(d, screen);
+  const int width = DisplayWidth(d, screen), height = DisplayHeight(d, screen);
+  Pixmap pm = XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
+  GC gc = XCreateGC(d, pm, 0, nullptr);
+  // The background colour: the picture's corner, where nothing is painted.
+  XSetForeground(d, gc, pic.rows ? format.pixel(pic.at(0, 0)) : BlackPixel(d, screen));
+  XFillRectangle(d, pm, gc, 0, 0, width, height);
+  bool ok = true;
+  if (pic.rows) {
+    ServerImage image(d, pic.width, pic.height);
+    ok = image.get() != nullptr;
+    if (ok) {
+      convert(pic, format, image.get());
+      for (const Area& m : monitors(d)) {
+        const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;
+        const int x0 = std::max(left, m.x), y0 = std::max(top, m.y);
+        const int x1 = std::min(left + pic.width, m.x + m.width);
+        const int y1 = std::min(top + pic.height, m.y + m.height);
+        if (x1 > x0 && y1 > y0) image.put(pm, gc, x0 - left, y0 - top, x0, y0, x1 - x0, y1 - y0);
+      }
+    } else {
+      *error = "no memory for the picture";
+    }
+  }
   XFreeGC(d, gc);
-  XDestroyImage(image);
-  return ok;
+  if (!ok) {
+    XFreePixmap(d, pm);
+    return None;
+  }
+  return pm;
+}
+
+// The connection kept between pictures, and what it published.
+struct Session {
+  Display* display = nullptr;
+  std::string name;          // the DISPLAY it was opened for
+  Pixmap ours = None;        // the picture this connection published
+  Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
+  Pixmap users = None;       // another program's picture, put back by "none"
+} session;
+
+Display* connection(std::string* error) {
+  const char* name = getenv("DISPLAY");
+  const std::string wanted = name ? name : "";
+  if (session.display && (connectionLost || wanted != session.name)) {
+    XCloseDisplay(session.display);
+    session = Session();
+  }
+  if (session.display) return session.display;
+  Display* d = openDisplay(error);
+  if (!d) return nullptr;
+  XSetErrorHandler(noteError);
+  XSetCloseDownMode(d, RetainPermanent);
+  session.display = d;
+  session.name = wanted;
+  // What shows now: an earlier globe's picture, or another program's.
+  const Window root = DefaultRootWindow(d);
+  const Pixmap shown = pixmapProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False));
+  const Pixmap marked = pixmapProperty(d, root, XInternAtom(d, "_HELIORAMA_PMAP", False));
+  if (shown != None && shown == marked) session.earlierRun = shown;
+  else if (pixmapAlive(d, shown)) session.users = shown;
+  return d;
+}
+
+void publish(Display* d, Pixmap pm, bool mine) {
+  const Window root = DefaultRootWindow(d);
+  const Atom rootPmap = XInternAtom(d, "_XROOTPMAP_ID", False);
+  const Atom esetroot = XInternAtom(d, "ESETROOT_PMAP_ID", False);
+  const Atom marker = XInternAtom(d, "_HELIORAMA_PMAP", False);
+  const Pixmap old = pixmapProperty(d, root, rootPmap);
+  for (Atom a : {rootPmap, esetroot})
+    XChangeProperty(d, root, a, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pm), 1);
+  if (mine)
+    XChangeProperty(d, root, marker, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pm), 1);
+  else
+    XDeleteProperty(d, root, marker);
+  XSetWindowBackgroundPixmap(d, root, pm);
+  XClearWindow(d, root);
+  // The picture replaced: ours is freed, an earlier run's goes with its
+  // retained resources; another program's stays for "none".
+  if (old != pm && old != session.users) {
+    if (old == session.ours) XFreePixmap(d, old);
+    else if (old == session.earlierRun && pixmapAlive(d, old)) XKillClient(d, old);
+  }
+  session.ours = mine ? pm : None;
+  if (old == session.earlierRun) session.earlierRun = None;
 }
 
 }  // namespace
@@ -169,64 +377,55 @@ bool paint(Display* d, Pixmap pm, int fd, int width, int height, std::string* er
 bool x11ScreenSize(int* width, int* height) {
   Display* d = openDisplay(nullptr);
   if (!d) return false;
-  *width = DisplayWidth(d, DefaultScreen(d));
-  *height = DisplayHeight(d, DefaultScreen(d));
+  // The primary monitor (listed first), else the largest.
+  std::vector<Area> all = monitors(d);
+  Area best = all.front();
+  for (const Area& m : all)
+    if (!best.primary && static_cast<long>(m.width) * m.height > static_cast<long>(best.width) * best.height)
+      best = m;
+  *width = best.width;
+  *height = best.height;
   XCloseDisplay(d);
   return true;
 }
 
-bool x11SetBackground(const std::string& path, std::string* error) {
-  SharedFile file(path.c_str());  // the empty path opens nothing
-  const int fd = file.fd();
-  int width = 0, height = 0;
-  if (!path.empty()) {
-    uint8_t header[26];
-    if (fd < 0 || readFully(fd, header, sizeof header) != sizeof header || header[0] != 'B' ||
-        header[1] != 'M' || get_u16le(header + 24) != 24) {
+bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::string* error) {
+  Frame pic;
+  std::vector<uint8_t> file;
+  if (frame && frame->rows) {
+    pic = {frame->rows, static_cast<size_t>(frame->width) * 3, frame->width, frame->height};
+  } else if (!path.empty()) {
+    // A picture we do not hold in memory: read it by the file's layout.
+    SharedFile in(path.c_str());
+    uint8_t header[kBitmapHeaderSize];
+    int32_t width = 0, height = 0;
+    bool ok = in.isOpen() && readFully(in.fd(), header, sizeof header) == sizeof header &&
+              readBitmapHeader(header, &width, &height);
+    if (ok) {
+      file.resize(bitmapRowBytes(width) * height);
+      ok = readFully(in.fd(), file.data(), file.size()) == file.size();
+    }
+    if (!ok) {
       *error = "cannot read " + path;
       return false;
     }
-    width = static_cast<int>(get_u16le(header + 18));
-    height = static_cast<int>(get_u16le(header + 20));
+    pic = {file.data(), bitmapRowBytes(width), width, height};
   }
-  Display* d = openDisplay(error);
-  if (!d) return false;
-  XSetErrorHandler(ignoreErrors);
-  const int screen = DefaultScreen(d);
-  const Window root = RootWindow(d, screen);
-  const Atom rootPmap = XInternAtom(d, "_XROOTPMAP_ID", False);
-  const Atom esetroot = XInternAtom(d, "ESETROOT_PMAP_ID", False);
-
-  // The previous picture's retained client (ours or another setter's) goes.
-  const Pixmap old = pixmapProperty(d, root, rootPmap);
-  if (old != None && old == pixmapProperty(d, root, esetroot)) XKillClient(d, old);
-
-  bool ok = true;
-  if (path.empty()) {
-    XDeleteProperty(d, root, rootPmap);
-    XDeleteProperty(d, root, esetroot);
-    XSetWindowBackground(d, root, BlackPixel(d, screen));
-    XClearWindow(d, root);
-  } else {
-    Pixmap pm = XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
-    ok = paint(d, pm, fd, width, height, error);
-    if (ok) {
-      XChangeProperty(d, root, rootPmap, XA_PIXMAP, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&pm), 1);
-      XChangeProperty(d, root, esetroot, XA_PIXMAP, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&pm), 1);
-      XSetWindowBackgroundPixmap(d, root, pm);
-      XClearWindow(d, root);
-      XSetCloseDownMode(d, RetainPermanent);
+  // A kept connection may have died with its server (a new session on the
+  // same display): then once more on a new one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Display* d = connection(error);
+    if (!d) return false;
+    if (path.empty() && pixmapAlive(d, session.users)) {
+      publish(d, session.users, false);  // the user's own picture again
     } else {
-      XFreePixmap(d, pm);
+      Pixmap pm = compose(d, pic, error);
+      if (pm == None && !connectionLost) return false;
+      if (pm != None) publish(d, pm, true);
     }
+    XSync(d, False);
+    if (!connectionLost) return true;
   }
-  XSync(d, False);
-  if (connectionLost) {
-    ok = false;
-    *error = "the connection to the X display was lost";
-  }
-  XCloseDisplay(d);
-  return ok;
+  *error = "the connection to the X display was lost";
+  return false;
 }

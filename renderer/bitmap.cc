@@ -5,21 +5,6 @@
 
 #include "platform/files.h"
 #include "renderer/state.h"
-#include "shared/bytes.h"
-
-void bitmapHeader(int32_t width, int32_t height, uint8_t out[kBitmapHeaderSize]) {
-  out[0] = 'B';
-  out[1] = 'M';
-  put_u32le(out + 2, kBitmapHeaderSize);
-  put_u16le(out + 6, 0);
-  put_u16le(out + 8, 0);
-  put_u32le(out + 10, kBitmapHeaderSize);
-  put_u32le(out + 14, 12);
-  put_u16le(out + 18, static_cast<uint32_t>(width));
-  put_u16le(out + 20, static_cast<uint32_t>(height));
-  put_u16le(out + 22, 1);
-  put_u16le(out + 24, 24);
-}
 
 bool writeImageFile(int32_t width, int32_t height) {
   uint8_t header[kBitmapHeaderSize];

@@ -138,6 +138,7 @@ std::string runImageCycle() {
     // An image cut short by a stop is neither written nor shown.
     const bool made = !quitRequested && writeImageFile(screenWidth, screenHeight);
     if (made) {
+      desktopFrame(imagePath, {frameBuffer, screenWidth, screenHeight});
       publish(backgroundSetup);
       // The kept image of an earlier run goes once a new one shows.
       removeFile(shown.empty() ? keptImagePath : shown);

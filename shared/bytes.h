@@ -14,4 +14,6 @@ inline void put_u32le(uint8_t* p, uint32_t v) {
 
 inline uint32_t get_u16le(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
 
+inline uint32_t get_u32le(const uint8_t* p) { return get_u16le(p) | (get_u16le(p + 2) << 16); }
+
 inline int32_t get_s16le(const uint8_t* p) { return static_cast<int16_t>(get_u16le(p)); }

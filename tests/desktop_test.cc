@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/system.h"
+#include "shared/bmp_layout.h"
 #include "xvfb.h"
 #endif
 
@@ -178,8 +179,25 @@ bool pixmapAlive(Display* d, Pixmap p) {
   return XGetGeometry(d, p, &root, &x, &y, &w, &h, &border, &depth) != 0;
 }
 
-// Hundreds of refreshes: each picture's pixmap replaces the last, which is
-// freed; "none" leaves a black root without the properties.
+unsigned long pixelAt(Display* d, Drawable from, int x, int y) {
+  XImage* image = XGetImage(d, from, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return ~0ul;
+  unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return p;
+}
+
+// A 4 x 2 picture: the corner (top left) gives the background colour.
+// Rows bottom first, blue-green-red.
+const std::vector<uint8_t> kPicture = {
+    1, 2, 3, 10, 20, 30, 40, 50, 60, 1, 2, 3,     // bottom row
+    1, 2, 3, 70, 80, 90, 100, 110, 120, 1, 2, 3,  // top row: corner, C, D
+};
+const unsigned long kBackground = 0x030201, kC = 0x5a5046, kD = 0x786e64, kA = 0x1e140a;
+
+// Hundreds of refreshes, from memory and from the file: each picture's
+// pixmap replaces the last, which is freed; the picture sits centred on
+// the screen with the background colour around it.
 TEST(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   Xvfb server("64x48");
   ASSERT_NE(server.display(), "");
@@ -191,10 +209,11 @@ TEST(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   char dir[] = "/tmp/heliorama-x11-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   const std::string bmp = std::string(dir) + "/ZGLOB000.BMP";
-  std::vector<uint8_t> file = {'B', 'M', 26, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0,
-                               2, 0, 1, 0, 1, 0, 24, 0};
-  file.insert(file.end(), {10, 20, 30, 40, 50, 60, 0, 0});  // blue-green-red, row padded
+  std::vector<uint8_t> file(kBitmapHeaderSize);
+  bitmapHeader(4, 2, file.data());
+  file.insert(file.end(), kPicture.begin(), kPicture.end());
   writeBytes(bmp, file);
+  const DesktopFrame frame = {kPicture.data(), 4, 2};
 
   Display* d = XOpenDisplay(server.display().c_str());
   ASSERT_NE(d, nullptr);
@@ -202,33 +221,85 @@ TEST(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   std::string error;
   Pixmap previous = None;
   for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(x11SetBackground(bmp, &error)) << error;
+    ASSERT_TRUE(x11SetBackground(bmp, i % 2 ? &frame : nullptr, &error)) << error;
     Pixmap now = rootPixmap(d, "_XROOTPMAP_ID");
     ASSERT_NE(now, None);
     EXPECT_EQ(rootPixmap(d, "ESETROOT_PMAP_ID"), now);
+    EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), now);
     EXPECT_TRUE(pixmapAlive(d, now));
     if (previous != None) {
       ASSERT_FALSE(pixmapAlive(d, previous)) << "refresh " << i;
     }
     previous = now;
   }
-  XImage* pixels = XGetImage(d, previous, 0, 0, 2, 1, AllPlanes, ZPixmap);
-  ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(XGetPixel(pixels, 0, 0), 0x1e140aul);  // red 30, green 20, blue 10
-  EXPECT_EQ(XGetPixel(pixels, 1, 0), 0x3c3228ul);
-  XDestroyImage(pixels);
+  // Centred: columns 30..33, rows 23..24.
+  const struct {
+    int x, y;
+    unsigned long pixel;
+  } expected[] = {{31, 23, kC}, {32, 23, kD}, {31, 24, kA}, {0, 0, kBackground}, {63, 47, kBackground}};
+  for (const auto& e : expected) EXPECT_EQ(pixelAt(d, previous, e.x, e.y), e.pixel) << e.x << "," << e.y;
 
-  ASSERT_TRUE(x11SetBackground("", &error));
-  EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), None);
+  // "none" without another program's picture: a black one of ours.
+  ASSERT_TRUE(x11SetBackground("", nullptr, &error));
+  const Pixmap black = rootPixmap(d, "_XROOTPMAP_ID");
+  EXPECT_NE(black, None);
+  EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), black);
   EXPECT_FALSE(pixmapAlive(d, previous));
-  XImage* root = XGetImage(d, DefaultRootWindow(d), 0, 0, 64, 48, AllPlanes, ZPixmap);
-  ASSERT_NE(root, nullptr);
-  EXPECT_EQ(XGetPixel(root, 5, 5), 0ul);
-  XDestroyImage(root);
+  EXPECT_EQ(pixelAt(d, black, 31, 23), 0ul);
+  EXPECT_EQ(pixelAt(d, DefaultRootWindow(d), 31, 23), 0ul);
   XCloseDisplay(d);
-  EXPECT_FALSE(x11SetBackground(std::string(dir) + "/missing.BMP", &error));
+  EXPECT_FALSE(x11SetBackground(std::string(dir) + "/missing.BMP", nullptr, &error));
   unlink(bmp.c_str());
   rmdir(dir);
+  unsetenv("DISPLAY");
+}
+
+// Another program's picture stays alive under ours and comes back with
+// "none"; with two monitors the picture sits centred on each.
+TEST(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
+  Xvfb server("64x48");
+  ASSERT_NE(server.display(), "");
+  setenv("DISPLAY", server.display().c_str(), 1);
+  ASSERT_EQ(system(("xrandr -d " + server.display() + " --setmonitor left 32/0x48/0+0+0 screen >/dev/null && "
+                    "xrandr -d " + server.display() + " --setmonitor right 32/0x48/0+32+0 none >/dev/null")
+                       .c_str()),
+            0);
+  unsetenv("HELIORAMA_SCREEN");
+  EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 32);  // one monitor's size
+  EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 48);
+
+  // The user's wallpaper, set the way hsetroot and feh do.
+  Display* setter = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(setter, nullptr);
+  const Window root = DefaultRootWindow(setter);
+  Pixmap users = XCreatePixmap(setter, root, 64, 48, DefaultDepth(setter, 0));
+  GC gc = XCreateGC(setter, users, 0, nullptr);
+  XSetForeground(setter, gc, 0x336699);
+  XFillRectangle(setter, users, gc, 0, 0, 64, 48);
+  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+    XChangeProperty(setter, root, XInternAtom(setter, name, False), XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&users), 1);
+  XSetCloseDownMode(setter, RetainPermanent);
+  XCloseDisplay(setter);
+
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr);
+  XSetErrorHandler(ignoreXErrors);
+  const DesktopFrame frame = {kPicture.data(), 4, 2};
+  std::string error;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(x11SetBackground("/unused", &frame, &error)) << error;
+  const Pixmap ours = rootPixmap(d, "_XROOTPMAP_ID");
+  EXPECT_TRUE(pixmapAlive(d, users));
+  // Columns 14..17 on the left monitor, 46..49 on the right.
+  for (int x : {15, 47}) EXPECT_EQ(pixelAt(d, ours, x, 23), kC) << x;
+  for (int x : {0, 31, 32, 40, 63}) EXPECT_EQ(pixelAt(d, ours, x, 23), kBackground) << x;
+
+  ASSERT_TRUE(x11SetBackground("", nullptr, &error)) << error;
+  EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), users);
+  EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), None);
+  EXPECT_FALSE(pixmapAlive(d, ours));
+  EXPECT_EQ(pixelAt(d, DefaultRootWindow(d), 5, 5), 0x336699ul);
+  XCloseDisplay(d);
   unsetenv("DISPLAY");
 }
 #endif

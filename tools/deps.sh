@@ -14,4 +14,4 @@ install_missing() {
 }
 
 # What building the programs needs; the tests add libgtest-dev.
-BUILD_PACKAGES=(g++ cmake make libx11-dev)
+BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxext-dev)

@@ -30,6 +30,9 @@ def start_xvfb(size):
 
 
 class X11DesktopTest(ProgramTest):
+    """The root window as the screen shows it: plain, or drawn by a
+    compositor from the published root pixmap (the subclasses below)."""
+    compositor = None
 
     def setUp(self):
         super().setUp()
@@ -37,11 +40,31 @@ class X11DesktopTest(ProgramTest):
         del self.env["HELIORAMA_SCREEN"]      # the size comes from the display
         del self.env["HELIORAMA_DESKTOP"]     # detected: a display, no known desktop
         self.env["DISPLAY"] = self.display
+        self.helpers = []
+        if self.compositor:
+            for command in (["openbox"], self.compositor):
+                self.helpers.append(subprocess.Popen(
+                    command, env=dict(os.environ, DISPLAY=self.display),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                time.sleep(0.3)
 
     def tearDown(self):
         super().tearDown()
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        for p in self.helpers + [self.xvfb]:
+            p.terminate()
+            p.wait()
+
+    def screen_shows(self, expected, what):
+        """Waits until the screen shows `expected` (RGB bytes, or one colour)."""
+        deadline = time.time() + 10
+        while True:
+            got = self.root_picture()
+            if got == expected or (isinstance(expected, tuple) and
+                                   set(zip(got[0::3], got[1::3], got[2::3])) == {expected}):
+                return
+            if time.time() > deadline:
+                self.fail("the screen does not show %s" % what)
+            time.sleep(0.1)
 
     def root_property(self, name):
         out = subprocess.run(["xprop", "-display", self.display, "-root", name],
@@ -72,7 +95,7 @@ class X11DesktopTest(ProgramTest):
         first = self.wait_property_change(None)
         with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
             self.assertEqual(im.size, (320, 200))
-            self.assertEqual(self.root_picture(), im.convert("RGB").tobytes())
+            self.screen_shows(im.convert("RGB").tobytes(), "the first image")
 
         t.keys("3")  # static sun: the next picture differs
         t.wait_for("Static sun: yes")
@@ -80,13 +103,35 @@ class X11DesktopTest(ProgramTest):
         second = self.wait_property_change(first)
         t.wait_for("Status: sleeping")
         with Image.open(os.path.join(self.dir, "ZGLOB001.BMP")) as im:
-            self.assertEqual(self.root_picture(), im.convert("RGB").tobytes())
+            self.screen_shows(im.convert("RGB").tobytes(), "the second image")
         self.assertEqual(self.root_property("_XROOTPMAP_ID"), second)
 
+        # No wallpaper before globe: a black one after it, published so that
+        # compositors show black too.
         os.kill(t.pid("globe"), signal.SIGTERM)
         self.assertEqual(t.exit_status(), 0)
-        self.assertIsNone(self.root_property("_XROOTPMAP_ID"))
-        self.assertEqual(set(self.root_picture()), {0})  # plain black
+        black = self.root_property("_XROOTPMAP_ID")
+        self.assertNotIn(black, (None, second))
+        self.assertEqual(self.root_property("ESETROOT_PMAP_ID"), black)
+        self.screen_shows((0, 0, 0), "plain black")
+
+    def test_users_wallpaper_comes_back_at_a_clear_stop(self):
+        wallpaper = os.path.join(self.dir, ".mine.png")
+        Image.new("RGB", (320, 200), (0x33, 0x66, 0x99)).save(wallpaper)
+        subprocess.run(["feh", "--no-fehbg", "--bg-fill", wallpaper], check=True,
+                       env=dict(os.environ, DISPLAY=self.display))
+        mine = self.root_property("_XROOTPMAP_ID")
+        self.assertIsNotNone(mine)
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        self.wait_property_change(mine)
+        with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
+            self.screen_shows(im.convert("RGB").tobytes(), "the first image")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(self.root_property("_XROOTPMAP_ID"), mine)
+        self.screen_shows((0x33, 0x66, 0x99), "the user's wallpaper")
 
     def test_kept_image_stays_on_the_root_after_globe_ends(self):
         self.write("GLOBE.CFG", settings_file(modeFlags=0x06))
@@ -96,7 +141,11 @@ class X11DesktopTest(ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         with Image.open(os.path.join(self.dir, "ZGLOBE.BMP")) as im:
-            self.assertEqual(self.root_picture(), im.convert("RGB").tobytes())
+            self.screen_shows(im.convert("RGB").tobytes(), "the kept image")
+
+
+class PicomDesktopTest(X11DesktopTest):
+    compositor = ["picom", "--backend", "xrender", "--no-fading-openclose"]
 
 
 class GnomeDesktopTest(ProgramTest):
