@@ -88,10 +88,12 @@ bool setWithTools(const std::string& path) {
   if (hasWord(getenv("XDG_CURRENT_DESKTOP"), "X-CINNAMON") ||
       hasWord(getenv("XDG_CURRENT_DESKTOP"), "CINNAMON"))
     schema = "org.cinnamon.desktop.background";
-  std::vector<Command> commands = desktopCommands(backend, path, properties, schema);
+  std::vector<Command> commands =
+      desktopCommands(backend, path, properties, schema, backend == "xfce" ? x11OutputNames() : Command{});
   if (commands.empty()) {
-    if (lastError.empty()) lastError = backend + " cannot show this path";
-    return false;
+    if (backend == "xfce" && !path.empty()) lastError = "xfce4-desktop: no backdrop and no monitor found";
+    else if (backend != "xfce") lastError = backend + " cannot show this path";
+    return backend == "xfce" && path.empty();  // nothing to turn off
   }
   for (const Command& c : commands)
     if (!run(c)) return false;
@@ -114,7 +116,8 @@ std::string detectDesktop(const std::function<const char*(const char*)>& env, bo
 
 std::vector<Command> desktopCommands(const std::string& name, const std::string& path,
                                      const std::vector<std::string>& xfceProperties,
-                                     const std::string& gnomeSchema) {
+                                     const std::string& gnomeSchema,
+                                     const std::vector<std::string>& xfceOutputs) {
   std::vector<Command> c;
   if (name == "gnome") {
     if (path.empty()) return {{"gsettings", "set", gnomeSchema, "picture-options", "none"}};
@@ -131,15 +134,30 @@ std::vector<Command> desktopCommands(const std::string& name, const std::string&
     return {{"plasma-apply-wallpaperimage", path}};
   }
   if (name == "xfce") {
-    const std::string suffix = path.empty() ? "/image-style" : "/last-image";
-    for (const std::string& p : xfceProperties) {
-      if (p.size() < suffix.size() || p.compare(p.size() - suffix.size(), suffix.size(), suffix) != 0)
-        continue;
-      c.push_back({"xfconf-query", "-c", "xfce4-desktop", "-p", p, "-s", path.empty() ? "0" : path});
+    // Each backdrop (monitor and workspace) that has a picture gets ours,
+    // zoomed; "none" turns the pictures off. A fresh session lists nothing
+    // yet: then the first workspace of each output, named as xfdesktop
+    // names them ("monitor" + the output's name).
+    const auto set = [&](const std::string& backdrop, const char* type, const std::string& key,
+                         const std::string& value) {
+      c.push_back({"xfconf-query", "-c", "xfce4-desktop", "-p", backdrop + "/" + key, "-n", "-t", type,
+                   "-s", value});
+    };
+    const std::string last = "/last-image", style = "/image-style";
+    const auto endsWith = [](const std::string& s, const std::string& end) {
+      return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    std::vector<std::string> backdrops;
+    for (const std::string& p : xfceProperties)
+      if (endsWith(p, path.empty() ? style : last))
+        backdrops.push_back(p.substr(0, p.size() - (path.empty() ? style : last).size()));
+    if (backdrops.empty() && !path.empty())
+      for (const std::string& output : xfceOutputs)
+        backdrops.push_back("/backdrop/screen0/monitor" + output + "/workspace0");
+    for (const std::string& b : backdrops) {
+      if (!path.empty()) set(b, "string", "last-image", path);
+      set(b, "int", "image-style", path.empty() ? "0" : "5");
     }
-    if (c.empty() && !path.empty())  // a fresh session lists nothing yet
-      c.push_back({"xfconf-query", "-c", "xfce4-desktop", "-p",
-                   "/backdrop/screen0/monitor0/workspace0/last-image", "-n", "-t", "string", "-s", path});
     return c;
   }
   if (name == "sway") {

@@ -32,10 +32,12 @@ std::string detectDesktop(const std::function<const char*(const char*)>& env, bo
 
 using Command = std::vector<std::string>;
 /// The commands that show `path` (empty: remove the picture) on a desktop
-/// run by tools. For xfce, xfceProperties lists the channel's properties.
+/// run by tools. For xfce, xfceProperties lists the channel's properties and
+/// xfceOutputs the names of the connected outputs.
 std::vector<Command> desktopCommands(const std::string& backend, const std::string& path,
                                      const std::vector<std::string>& xfceProperties = {},
-                                     const std::string& gnomeSchema = "org.gnome.desktop.background");
+                                     const std::string& gnomeSchema = "org.gnome.desktop.background",
+                                     const std::vector<std::string>& xfceOutputs = {});
 
 /// A picture in memory: rows bottom row first, blue-green-red, unpadded.
 struct DesktopFrame {
@@ -48,6 +50,8 @@ struct DesktopFrame {
 /// valid until WinSetObjectData with that path returns.
 void desktopFrame(const std::string& path, const DesktopFrame& frame);
 
+/// Names of the X display's connected outputs (RandR).
+std::vector<std::string> x11OutputNames();
 /// Size of the X display's primary monitor (else its largest), when the
 /// display can be opened.
 bool x11ScreenSize(int* width, int* height);

@@ -389,6 +389,21 @@ bool x11ScreenSize(int* width, int* height) {
   return true;
 }
 
+std::vector<std::string> x11OutputNames() {
+  std::vector<std::string> names;
+  Display* d = openDisplay(nullptr);
+  if (!d) return names;
+  XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+  for (int i = 0; res && i < res->noutput; ++i) {
+    XRROutputInfo* out = XRRGetOutputInfo(d, res, res->outputs[i]);
+    if (out && out->connection == RR_Connected) names.emplace_back(out->name, out->nameLen);
+    if (out) XRRFreeOutputInfo(out);
+  }
+  if (res) XRRFreeScreenResources(res);
+  XCloseDisplay(d);
+  return names;
+}
+
 bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::string* error) {
   Frame pic;
   std::vector<uint8_t> file;

@@ -47,6 +47,11 @@ TEST(DesktopTest, AutoDetection) {
   }
 }
 
+Command xfce(const std::string& property, const char* type, const std::string& value) {
+  return {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/" + property, "-n", "-t", type,
+          "-s", value};
+}
+
 TEST(DesktopTest, ToolCommandLines) {
   using C = std::vector<Command>;
   const std::string path = "/home/ann/my pics/ZGLOB007.BMP";
@@ -67,22 +72,25 @@ TEST(DesktopTest, ToolCommandLines) {
        {"/backdrop/screen0/monitorHDMI-1/workspace0/last-image",
         "/backdrop/screen0/monitorHDMI-1/workspace0/image-style",
         "/backdrop/screen0/monitor0/workspace1/last-image", "/last-image-not"},
-       {{"xfconf-query", "-c", "xfce4-desktop", "-p",
-         "/backdrop/screen0/monitorHDMI-1/workspace0/last-image", "-s", path},
-        {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace1/last-image",
-         "-s", path}}},
-      {"xfce", path, {},
-       {{"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/last-image",
-         "-n", "-t", "string", "-s", path}}},
+       {xfce("monitorHDMI-1/workspace0/last-image", "string", path),
+        xfce("monitorHDMI-1/workspace0/image-style", "int", "5"),  // zoomed
+        xfce("monitor0/workspace1/last-image", "string", path),
+        xfce("monitor0/workspace1/image-style", "int", "5")}},
       {"xfce", "", {"/backdrop/screen0/monitor0/workspace0/image-style"},
-       {{"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/image-style",
-         "-s", "0"}}},
+       {xfce("monitor0/workspace0/image-style", "int", "0")}},
       {"sway", path, {}, {{"swaymsg", "output", "*", "bg", "\"" + path + "\"", "fill"}}},
       {"sway", "", {}, {{"swaymsg", "output", "*", "bg", "#000000", "solid_color"}}},
       {"sway", "/tmp/a\";exec rm -rf ~;\"/ZGLOB000.BMP", {}, {}},  // never a second command
   };
   for (const Case& c : cases)
     EXPECT_EQ(desktopCommands(c.backend, c.path, c.xfce), c.commands) << c.backend << " " << c.path;
+  // An empty channel: the outputs' first workspaces, or nothing to set.
+  EXPECT_EQ(desktopCommands("xfce", path, {}, "", {"HDMI-1", "screen"}),
+            (std::vector<Command>{xfce("monitorHDMI-1/workspace0/last-image", "string", path),
+                                  xfce("monitorHDMI-1/workspace0/image-style", "int", "5"),
+                                  xfce("monitorscreen/workspace0/last-image", "string", path),
+                                  xfce("monitorscreen/workspace0/image-style", "int", "5")}));
+  EXPECT_EQ(desktopCommands("xfce", path, {}, "", {}), std::vector<Command>{});
   EXPECT_EQ(desktopCommands("gnome", "/a", {}, "org.cinnamon.desktop.background")[0][2],
             "org.cinnamon.desktop.background");
 }

@@ -148,6 +148,95 @@ class PicomDesktopTest(X11DesktopTest):
     compositor = ["picom", "--backend", "xrender", "--no-fading-openclose"]
 
 
+class XfceDesktopTest(ProgramTest):
+    """xfdesktop 4.18 on Xvfb with openbox and a private session bus."""
+
+    def setUp(self):
+        super().setUp()
+        self.xvfb, self.display = start_xvfb("320x200")
+        home = os.path.join(self.dir, ".home")
+        os.mkdir(home)
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                              "--print-pid=1"], capture_output=True, text=True, check=True)
+        address, pid = bus.stdout.split()
+        self.bus_pid = int(pid)
+        del self.env["HELIORAMA_SCREEN"]
+        del self.env["HELIORAMA_DESKTOP"]
+        self.env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=address, HOME=home,
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="XFCE")
+        env = dict(os.environ, **self.env)
+        self.helpers = []
+        for command in (["openbox"], ["xfdesktop"]):
+            self.helpers.append(subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL))
+        deadline = time.time() + 20
+        while "last-image" not in self.xfconf("-l"):
+            self.assertLess(time.time(), deadline, "xfdesktop never made its backdrops")
+            time.sleep(0.2)
+        time.sleep(1)  # its own picture drawn
+
+    def tearDown(self):
+        super().tearDown()
+        for p in self.helpers + [self.xvfb]:
+            p.terminate()
+            p.wait()
+        os.kill(self.bus_pid, signal.SIGTERM)
+
+    def xfconf(self, *args):
+        return subprocess.run(["xfconf-query", "-c", "xfce4-desktop", *args], capture_output=True,
+                              text=True, env=dict(os.environ, **self.env)).stdout
+
+    def screen(self):
+        shot = os.path.join(self.dir, ".shot.png")
+        subprocess.run(["import", "-display", self.display, "-window", "root", shot], check=True)
+        with Image.open(shot) as im:
+            return im.convert("RGB")
+
+    def shows(self, bmp, timeout=20):
+        """Whether the screen shows the picture within timeout seconds, by a
+        few pixels of the globe and its background."""
+        with Image.open(os.path.join(self.dir, bmp)) as im:
+            picture = im.convert("RGB")
+        points = [(160, 100), (140, 80), (180, 120), (160, 40), (5, 5)]
+        deadline = time.time() + timeout
+        while True:
+            shot = self.screen()
+            if all(max(abs(a - b) for a, b in zip(shot.getpixel(p), picture.getpixel(p))) <= 2
+                   for p in points):
+                return True
+            if time.time() > deadline:
+                return False
+            time.sleep(0.2)
+
+    def test_globe_shows_goes_and_shows_again_in_the_next_run(self):
+        self.write("GLOBE.CFG", settings_file(globeMargin=10))
+        t = self.terminal()
+        t.start("globe")
+        self.wait_published_file("ZGLOB000.BMP")
+        self.assertTrue(self.shows("ZGLOB000.BMP"))
+        self.assertIn("5", self.xfconf("-p", "/backdrop/screen0/monitorscreen/workspace0/image-style"))
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(self.xfconf("-p", "/backdrop/screen0/monitorscreen/workspace0/image-style"),
+                         "0\n")
+        # A later run shows its picture again, and "keep" leaves it there.
+        self.write("GLOBE.CFG", settings_file(globeMargin=10, modeFlags=0x06))
+        t = self.terminal()
+        t.start("globe")
+        self.wait_published_file("ZGLOB000.BMP")
+        self.assertTrue(self.shows("ZGLOB000.BMP"))
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertTrue(self.shows("ZGLOBE.BMP", timeout=5))
+
+    def wait_published_file(self, name):
+        deadline = time.time() + 20
+        while not os.path.exists(os.path.join(self.dir, name)) or \
+                name not in self.xfconf("-p", "/backdrop/screen0/monitorscreen/workspace0/last-image"):
+            self.assertLess(time.time(), deadline, "%s never published" % name)
+            time.sleep(0.1)
+
+
 class GnomeDesktopTest(ProgramTest):
 
     def gsettings(self, key):
