@@ -223,6 +223,33 @@ bool WinSetObjectData(HOBJECT object, const char* setup) {
 
 std::string desktopError() { return lastError; }
 
+bool largestSwayOutput(const std::string& json, int* width, int* height) {
+  // Each active output has "current_mode": {"width": W, "height": H, ...}.
+  const auto number = [&](size_t from, size_t end, const char* key) {
+    size_t at = json.find(key, from);
+    return at < end ? atoi(json.c_str() + at + strlen(key)) : 0;
+  };
+  long best = 0;
+  for (size_t at = json.find("\"current_mode\""); at != std::string::npos;
+       at = json.find("\"current_mode\"", at + 1)) {
+    const size_t end = json.find('}', at);
+    const int w = number(at, end, "\"width\":"), h = number(at, end, "\"height\":");
+    if (w > 0 && h > 0 && static_cast<long>(w) * h > best) {
+      best = static_cast<long>(w) * h;
+      *width = w;
+      *height = h;
+    }
+  }
+  return best > 0;
+}
+
+bool swayScreenSize(int* width, int* height) {
+  const char* sock = getenv("SWAYSOCK");
+  if (!sock || !*sock) return false;
+  ToolRun r = runTool({"swaymsg", "-t", "get_outputs", "-r"}, true, 5);
+  return r.finished && r.status == 0 && largestSwayOutput(r.output, width, height);
+}
+
 void desktopFrame(const std::string& path, const DesktopFrame& picture) {
   framePath = path;
   frame = picture;

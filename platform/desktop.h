@@ -50,6 +50,12 @@ struct DesktopFrame {
 /// valid until WinSetObjectData with that path returns.
 void desktopFrame(const std::string& path, const DesktopFrame& frame);
 
+/// The largest current mode in the output list of `swaymsg -t get_outputs
+/// -r` (JSON); false when it lists none.
+bool largestSwayOutput(const std::string& json, int* width, int* height);
+/// The same from the running sway (SWAYSOCK).
+bool swayScreenSize(int* width, int* height);
+
 /// Names of the X display's connected outputs (RandR).
 std::vector<std::string> x11OutputNames();
 /// Size of the X display's primary monitor (else its largest), when the

@@ -160,7 +160,7 @@ int32_t WinQuerySysValue(int32_t, int32_t index) {
     const char* size = getenv("HELIORAMA_SCREEN");
     if (size && *size) {
       if (!parseSize(size, &width, &height)) width = height = 0;
-    } else if (!x11ScreenSize(&width, &height)) {
+    } else if (!x11ScreenSize(&width, &height) && !swayScreenSize(&width, &height)) {
       drmScreenSize(&width, &height);
     }
   }

@@ -110,6 +110,26 @@ TEST(DesktopTest, MissingToolIsReportedAndNotFatal) {
   unsetenv("HELIORAMA_DESKTOP");
 }
 
+TEST(DesktopTest, SwayOutputSizes) {
+  struct Case {
+    const char* json;
+    bool found;
+    int width, height;
+  } cases[] = {
+      {R"([{"name": "HEADLESS-1", "active": true, "current_mode": {"width": 800, "height": 600,
+          "refresh": 60000}}, {"name": "DP-2", "active": true, "current_mode": {"width": 2560,
+          "height": 1440, "refresh": 59951}}])", true, 2560, 1440},
+      {R"([{"name": "DP-1", "active": false}])", false, 0, 0},
+      {"[]", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    EXPECT_EQ(largestSwayOutput(c.json, &w, &h), c.found) << c.json;
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+  }
+}
+
 TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {
   struct Case {
     std::vector<std::string> argv;

@@ -9,6 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 install_missing "${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev tmux python3 python3-pil \
   imagemagick faketime procps xvfb x11-apps x11-utils libglib2.0-bin gsettings-desktop-schemas \
   desktop-file-utils tzdata python3-gi gir1.2-gdkpixbuf-2.0 libnss-wrapper openbox picom feh \
+  xfdesktop4 xfconf dbus sway swaybg grim \
   x11-xserver-utils
 
 jobs=$(nproc)

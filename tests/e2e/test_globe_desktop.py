@@ -237,6 +237,95 @@ class XfceDesktopTest(ProgramTest):
             time.sleep(0.1)
 
 
+class SwayDesktopTest(ProgramTest):
+    """sway 1.7 headless (no Xwayland), as an unprivileged user when we are
+    root: sway refuses to run as root."""
+
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.dir, 0o755)  # swaybg, as that user, reads the pictures
+        self.sway_rt = os.path.join(self.dir, ".sway-rt")
+        os.mkdir(self.sway_rt, 0o700)
+        config = os.path.join(self.dir, ".sway-config")
+        with open(config, "w") as f:
+            f.write("output * mode 320x200\n")
+        os.chmod(config, 0o644)
+        command = ["sway", "-c", config]
+        if os.getuid() == 0:
+            os.chown(self.sway_rt, 65534, 65534)
+            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.sway_rt, WLR_BACKENDS="headless",
+                   WLR_LIBINPUT_NO_DEVICES="1")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.sway = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while not [n for n in os.listdir(self.sway_rt) if n.startswith("sway-ipc.")] or \
+                not [n for n in os.listdir(self.sway_rt) if n.startswith("wayland-") and "." not in n]:
+            self.assertLess(time.time(), deadline, "sway did not start")
+            time.sleep(0.1)
+        names = os.listdir(self.sway_rt)
+        self.wayland = next(n for n in names if n.startswith("wayland-") and "." not in n)
+        del self.env["HELIORAMA_SCREEN"]    # the size comes from sway's output
+        del self.env["HELIORAMA_DESKTOP"]   # detected from SWAYSOCK
+        self.env["DISPLAY"] = ""            # no X display: the size comes from sway
+        self.env["SWAYSOCK"] = os.path.join(self.sway_rt, next(n for n in names if n.startswith("sway-ipc.")))
+
+    def tearDown(self):
+        super().tearDown()
+        self.sway.terminate()
+        self.sway.wait()
+
+    def screen(self):
+        shot = os.path.join(self.dir, ".shot.png")
+        subprocess.run(["grim", shot], check=True, env=dict(
+            os.environ, XDG_RUNTIME_DIR=self.sway_rt, WAYLAND_DISPLAY=self.wayland))
+        with Image.open(shot) as im:
+            return im.convert("RGB")
+
+    def shows(self, expected, timeout=10):
+        """Whether the screen shows a picture file (by a few pixels) or one
+        colour, within timeout seconds."""
+        points = [(160, 100), (140, 80), (180, 120), (160, 40), (5, 5)]
+        if isinstance(expected, str):
+            with Image.open(os.path.join(self.dir, expected)) as im:
+                picture = im.convert("RGB")
+            want = [picture.getpixel(p) for p in points]
+        else:
+            want = [expected] * len(points)
+        deadline = time.time() + timeout
+        while True:
+            shot = self.screen()
+            if all(max(abs(a - b) for a, b in zip(shot.getpixel(p), w)) <= 2
+                   for p, w in zip(points, want)):
+                return True
+            if time.time() > deadline:
+                return False
+            time.sleep(0.2)
+
+    def test_picture_sized_to_the_output_then_black_then_kept(self):
+        self.write("GLOBE.CFG", settings_file(globeMargin=10))
+        t = self.terminal()
+        t.start("globe")
+        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
+        t.wait_for("Status: sleeping")
+        with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
+            self.assertEqual(im.size, (320, 200))
+        self.assertTrue(self.shows("ZGLOB000.BMP"))
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertTrue(self.shows((0, 0, 0)))
+        self.write("GLOBE.CFG", settings_file(globeMargin=10, modeFlags=0x06))
+        t = self.terminal()
+        t.start("globe")
+        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
+        t.wait_for("Status: sleeping")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertTrue(self.shows("ZGLOBE.BMP"))
+
+
 class GnomeDesktopTest(ProgramTest):
 
     def gsettings(self, key):
