@@ -1,6 +1,7 @@
 // Speed of the picture: the globe kernel per globe pixel on one thread, a
-// whole image (fill, stars, globe, 300 markers, file write) at 1920 x 1080
-// and 3840 x 2160, and the decoding of the shipped map.
+// whole refresh (fill, stars, globe, 300 markers, file write, and the
+// wallpaper request: none, log: or x11 on Xvfb) at 1920 x 1080 and
+// 3840 x 2160, and the decoding of the shipped map.
 //
 // Run from the repository root: build/bench/globe_bench
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,10 @@
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
 #include "renderer/settings.h"
+#include "platform/desktop.h"
 #include "renderer/state.h"
 #include "shared/bytes.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -84,6 +88,10 @@ void BM_GlobeKernelOneThread(benchmark::State& state) {
   state.counters["ns_per_globe_pixel"] = spent.count() / (globePixels() * state.iterations());
 }
 
+// One refresh as the image cycle makes it: composition, the file, and the
+// wallpaper request. range(2): 0 no desktop, 1 the log: back-end, 2 the x11
+// back-end on an Xvfb of the image's size (its server time shows in the
+// wall time, not in our CPU time).
 void BM_WholeImage(benchmark::State& state) {
   setUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   char dir[] = "/tmp/heliorama-bench-XXXXXX";
@@ -103,16 +111,36 @@ void BM_WholeImage(benchmark::State& state) {
   char* old = getcwd(nullptr, 0);
   if (chdir(dir) != 0) state.SkipWithError("no temporary directory");
   imagePath = std::string(dir) + "/ZGLOB000.BMP";
+  const std::string setup = "BACKGROUND=" + imagePath;
+
+  std::unique_ptr<Xvfb> server;
+  const std::string log = std::string(dir) + "/desktop.log";
+  if (state.range(2) == 1) setenv("HELIORAMA_DESKTOP", ("log:" + log).c_str(), 1);
+  if (state.range(2) == 2) {
+    server = std::make_unique<Xvfb>(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+    setenv("DISPLAY", server->display().c_str(), 1);
+    setenv("HELIORAMA_DESKTOP", "x11", 1);
+  }
+  const HOBJECT desktop = state.range(2) ? WinQueryObject("<WP_DESKTOP>") : 0;
+  if (state.range(2) && !desktop) state.SkipWithError("no desktop");
+
   double cpu0 = processCpuSeconds();
   for (auto _ : state) {
     composeFrame(kWhen);
     writeImageFile(screenWidth, screenHeight);
+    if (desktop) {
+      desktopFrame(imagePath, {frameBuffer, screenWidth, screenHeight});
+      if (!WinSetObjectData(desktop, setup.c_str())) state.SkipWithError(desktopError().c_str());
+    }
   }
   double cpu = processCpuSeconds() - cpu0;
   state.counters["cpu_ms_per_image"] = cpu * 1000 / state.iterations();
   struct rusage u;
   getrusage(RUSAGE_SELF, &u);
   state.counters["peak_rss_MiB"] = u.ru_maxrss / 1024.0;
+  unsetenv("HELIORAMA_DESKTOP");
+  unsetenv("DISPLAY");
+  unlink(log.c_str());
   unlink(imagePath.c_str());
   unlink(list.c_str());
   if (chdir(old) != 0) state.SkipWithError("cannot go back");
@@ -131,6 +159,13 @@ void BM_DecodeMap(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GlobeKernelOneThread)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeImage)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeImage)
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
 BENCHMARK(BM_DecodeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

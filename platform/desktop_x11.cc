@@ -195,14 +195,10 @@ void convert(const Frame& pic, const PixelFormat& format, XImage* image) {
   for (int y = 0; y < pic.height; ++y) {
     const uint8_t* p = pic.at(0, y);
     if (direct) {
-      // The usual 24-bit visual: blue, green, red, unused, byte by byte.
-      uint8_t* out = reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
-      for (int x = 0; x < pic.width; ++x, p += 3, out += 4) {
-        out[0] = p[0];
-        out[1] = p[1];
-        out[2] = p[2];
-        out[3] = 0;
-      }
+      // The usual 24-bit visual: 0x00RRGGBB in the host's little-endian order.
+      auto* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+      for (int x = 0; x < pic.width; ++x, p += 3)
+        out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
     } else {
       for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image, x, y, format.pixel(p));
     }
@@ -246,6 +242,9 @@ class ServerImage {
   }
   ~ServerImage() { release(); }
   XImage* get() const { return image_; }
+  bool fits(int width, int height) const {
+    return image_ && image_->width == width && image_->height == height;
+  }
   void put(Drawable to, GC gc, int srcX, int srcY, int x, int y, int width, int height) {
     if (attached_) XShmPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height, False);
     else XPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height);
@@ -275,8 +274,9 @@ class ServerImage {
 };
 
 // A screen-sized pixmap: the background colour, the picture centred on
-// every monitor (cut to the monitor where it is larger).
-Pixmap compose(Display* d, const Frame& pic, std::string* error) {
+// every monitor (cut to the monitor where it is larger). The image in
+// shared memory is kept for the next picture of the same size.
+Pixmap compose(Display* d, const Frame& pic, std::unique_ptr<ServerImage>& image, std::string* error) {
   const int screen = DefaultScreen(d);
   Visual* visual = DefaultVisual(d, screen);
   if (visual->c_class != TrueColor) {
@@ -289,20 +289,24 @@ Pixmap compose(Display* d, const Frame& pic, std::string* error) {
   Pixmap pm = XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
   GC gc = XCreateGC(d, pm, 0, nullptr);
   // The background colour: the picture's corner, where nothing is painted.
-  XSetForeground(d, gc, pic.rows ? format.pixel(pic.at(0, 0)) : BlackPixel(d, screen));
-  XFillRectangle(d, pm, gc, 0, 0, width, height);
+  const std::vector<Area> all = monitors(d);
+  if (!pic.rows || all.size() > 1 || pic.width < width || pic.height < height) {
+    XSetForeground(d, gc, pic.rows ? format.pixel(pic.at(0, 0)) : BlackPixel(d, screen));
+    XFillRectangle(d, pm, gc, 0, 0, width, height);
+  }
   bool ok = true;
   if (pic.rows) {
-    ServerImage image(d, pic.width, pic.height);
-    ok = image.get() != nullptr;
+    if (!image || !image->fits(pic.width, pic.height))
+      image = std::make_unique<ServerImage>(d, pic.width, pic.height);
+    ok = image->get() != nullptr;
     if (ok) {
-      convert(pic, format, image.get());
-      for (const Area& m : monitors(d)) {
+      convert(pic, format, image->get());
+      for (const Area& m : all) {
         const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;
         const int x0 = std::max(left, m.x), y0 = std::max(top, m.y);
         const int x1 = std::min(left + pic.width, m.x + m.width);
         const int y1 = std::min(top + pic.height, m.y + m.height);
-        if (x1 > x0 && y1 > y0) image.put(pm, gc, x0 - left, y0 - top, x0, y0, x1 - x0, y1 - y0);
+        if (x1 > x0 && y1 > y0) image->put(pm, gc, x0 - left, y0 - top, x0, y0, x1 - x0, y1 - y0);
       }
     } else {
       *error = "no memory for the picture";
@@ -323,12 +327,14 @@ struct Session {
   Pixmap ours = None;        // the picture this connection published
   Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
   Pixmap users = None;       // another program's picture, put back by "none"
+  std::unique_ptr<ServerImage> image;
 } session;
 
 Display* connection(std::string* error) {
   const char* name = getenv("DISPLAY");
   const std::string wanted = name ? name : "";
   if (session.display && (connectionLost || wanted != session.name)) {
+    session.image.reset();
     XCloseDisplay(session.display);
     session = Session();
   }
@@ -434,7 +440,7 @@ bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::s
     if (path.empty() && pixmapAlive(d, session.users)) {
       publish(d, session.users, false);  // the user's own picture again
     } else {
-      Pixmap pm = compose(d, pic, error);
+      Pixmap pm = compose(d, pic, session.image, error);
       if (pm == None && !connectionLost) return false;
       if (pm != None) publish(d, pm, true);
     }
