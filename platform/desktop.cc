@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/spawn.h"
+#include "platform/wallpaper_record.h"
 
 namespace {
 
@@ -76,6 +77,63 @@ const char kKdePlainColour[] =
     "d.currentConfigGroup = ['Wallpaper', 'org.kde.color', 'General']; "
     "d.writeConfig('Color', '0,0,0'); }";
 
+// The keys of GNOME's background that globe changes.
+const char* const kGnomeKeys[] = {"picture-uri", "picture-uri-dark", "picture-options"};
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The user's wallpaper before globe's first picture of this run, unless
+// what shows is globe's own (then an earlier record stays).
+void rememberUsersWallpaper(const std::string& schema) {
+  WallpaperRecord record{backend, {}};
+  if (backend == "gnome") {
+    for (const char* key : kGnomeKeys) {
+      std::string value;
+      if (!run({"gsettings", "get", schema, key}, &value)) return;
+      record.values.emplace_back(key, trimmed(value));
+    }
+  } else if (backend == "xfce") {
+    // "property   value" lines; the pictures and their styles.
+    std::string list;
+    if (!run({"xfconf-query", "-c", "xfce4-desktop", "-l", "-v"}, &list)) return;
+    std::stringstream in(list);
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.find(' ');
+      if (space == std::string::npos) continue;
+      const std::string key = line.substr(0, space);
+      const size_t start = line.find_first_not_of(' ', space);
+      const std::string value = start == std::string::npos ? "" : line.substr(start);
+      const auto endsWith = [&](const char* end) {
+        return key.size() > strlen(end) && key.compare(key.size() - strlen(end), strlen(end), end) == 0;
+      };
+      if (endsWith("/last-image") || endsWith("/image-style")) record.values.emplace_back(key, value);
+    }
+  } else {
+    return;  // KDE and sway: nothing globe can read back
+  }
+  for (const auto& [key, value] : record.values)
+    if (isGlobePicture(value)) return;
+  if (!record.values.empty()) saveWallpaperRecord(record);
+}
+
+// Puts the recorded wallpaper back; false when there is no record.
+bool restoreUsersWallpaper(const std::string& schema) {
+  WallpaperRecord record;
+  if (!loadWallpaperRecord(backend, &record)) return false;
+  for (const auto& [key, value] : record.values) {
+    Command c = backend == "gnome" ? Command{"gsettings", "set", schema, key, value}
+                                   : Command{"xfconf-query", "-c", "xfce4-desktop", "-p", key, "-s", value};
+    if (!run(c)) return false;
+  }
+  removeWallpaperRecord();
+  return true;
+}
+
+bool usersWallpaperChecked = false;
+
 bool setWithTools(const std::string& path) {
   std::vector<std::string> properties;
   if (backend == "xfce") {
@@ -88,6 +146,11 @@ bool setWithTools(const std::string& path) {
   if (hasWord(getenv("XDG_CURRENT_DESKTOP"), "X-CINNAMON") ||
       hasWord(getenv("XDG_CURRENT_DESKTOP"), "CINNAMON"))
     schema = "org.cinnamon.desktop.background";
+  if (!usersWallpaperChecked) {
+    usersWallpaperChecked = true;
+    rememberUsersWallpaper(schema);
+  }
+  if (path.empty() && restoreUsersWallpaper(schema)) return true;
   std::vector<Command> commands =
       desktopCommands(backend, path, properties, schema, backend == "xfce" ? x11OutputNames() : Command{});
   if (commands.empty()) {

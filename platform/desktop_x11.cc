@@ -29,6 +29,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/thread.h"
+#include "platform/wallpaper_record.h"
 #include "shared/bmp_layout.h"
 
 namespace {
@@ -349,8 +350,19 @@ Display* connection(std::string* error) {
   const Window root = DefaultRootWindow(d);
   const Pixmap shown = pixmapProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False));
   const Pixmap marked = pixmapProperty(d, root, XInternAtom(d, "_HELIORAMA_PMAP", False));
-  if (shown != None && shown == marked) session.earlierRun = shown;
-  else if (pixmapAlive(d, shown)) session.users = shown;
+  // The user's picture is recorded on disk: a run after a crash, which
+  // finds its own picture showing, still knows which one to put back.
+  WallpaperRecord record;
+  if (shown != None && shown == marked) {
+    session.earlierRun = shown;
+    if (loadWallpaperRecord("x11", &record) && record.values[0].first == "pixmap") {
+      const Pixmap kept = strtoul(record.values[0].second.c_str(), nullptr, 0);
+      if (pixmapAlive(d, kept)) session.users = kept;
+    }
+  } else if (pixmapAlive(d, shown)) {
+    session.users = shown;
+    saveWallpaperRecord({"x11", {{"pixmap", std::to_string(shown)}}});
+  }
   return d;
 }
 
@@ -439,6 +451,7 @@ bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::s
     if (!d) return false;
     if (path.empty() && pixmapAlive(d, session.users)) {
       publish(d, session.users, false);  // the user's own picture again
+      removeWallpaperRecord();
     } else {
       Pixmap pm = compose(d, pic, session.image, error);
       if (pm == None && !connectionLost) return false;

@@ -226,7 +226,11 @@ const unsigned long kBackground = 0x030201, kC = 0x5a5046, kD = 0x786e64, kA = 0
 // Hundreds of refreshes, from memory and from the file: each picture's
 // pixmap replaces the last, which is freed; the picture sits centred on
 // the screen with the background colour around it.
-TEST(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
+// In a temporary directory: the user's picture is recorded in the current
+// directory.
+using DesktopX11Test = InTempDir;
+
+TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   Xvfb server("64x48");
   ASSERT_NE(server.display(), "");
   setenv("DISPLAY", server.display().c_str(), 1);
@@ -284,7 +288,7 @@ TEST(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
 
 // Another program's picture stays alive under ours and comes back with
 // "none"; with two monitors the picture sits centred on each.
-TEST(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
+TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   Xvfb server("64x48");
   ASSERT_NE(server.display(), "");
   setenv("DISPLAY", server.display().c_str(), 1);
@@ -318,6 +322,8 @@ TEST(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(x11SetBackground("/unused", &frame, &error)) << error;
   const Pixmap ours = rootPixmap(d, "_XROOTPMAP_ID");
   EXPECT_TRUE(pixmapAlive(d, users));
+  const std::vector<uint8_t> record = readBytes("GLOBE.WALLPAPER");
+  EXPECT_EQ(std::string(record.begin(), record.end()), "desktop=x11\npixmap=" + std::to_string(users) + "\n");
   // Columns 14..17 on the left monitor, 46..49 on the right.
   for (int x : {15, 47}) EXPECT_EQ(pixelAt(d, ours, x, 23), kC) << x;
   for (int x : {0, 31, 32, 40, 63}) EXPECT_EQ(pixelAt(d, ours, x, 23), kBackground) << x;
@@ -327,6 +333,7 @@ TEST(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), None);
   EXPECT_FALSE(pixmapAlive(d, ours));
   EXPECT_EQ(pixelAt(d, DefaultRootWindow(d), 5, 5), 0x336699ul);
+  EXPECT_TRUE(readBytes("GLOBE.WALLPAPER").empty());  // put back: the record goes
   XCloseDisplay(d);
   unsetenv("DISPLAY");
 }

@@ -47,6 +47,10 @@ class Terminal:
                               text=True).stdout
 
     def start(self, program, extra_env=None, size=(80, 25)):
+        # An earlier run in the same directory left its status: not ours.
+        for stale in (self.status_file, self.status_file + ".stty"):
+            if os.path.exists(stale):
+                os.remove(stale)
         env = dict(self.env, **(extra_env or {}))
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         # After the program: its status, then the terminal modes it left.

@@ -132,6 +132,22 @@ class X11DesktopTest(ProgramTest):
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.root_property("_XROOTPMAP_ID"), mine)
         self.screen_shows((0x33, 0x66, 0x99), "the user's wallpaper")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))
+
+        # A globe that crashed leaves its picture; the next run still knows
+        # the user's from its record.
+        t = self.terminal()
+        t.start("globe")
+        self.wait_property_change(mine)
+        os.kill(t.pid("globe"), signal.SIGKILL)
+        self.assertEqual(t.exit_status(), 137)
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Status: sleeping")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(self.root_property("_XROOTPMAP_ID"), mine)
+        self.screen_shows((0x33, 0x66, 0x99), "the user's wallpaper after a crash")
 
     def test_kept_image_stays_on_the_root_after_globe_ends(self):
         self.write("GLOBE.CFG", settings_file(modeFlags=0x06))
@@ -156,8 +172,10 @@ class XfceDesktopTest(ProgramTest):
         self.xvfb, self.display = start_xvfb("320x200")
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
+        # The bus starts xfconfd: it keeps its settings in this private home.
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
-                              "--print-pid=1"], capture_output=True, text=True, check=True)
+                              "--print-pid=1"], capture_output=True, text=True, check=True,
+                             env=dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")))
         address, pid = bus.stdout.split()
         self.bus_pid = int(pid)
         del self.env["HELIORAMA_SCREEN"]
@@ -209,16 +227,23 @@ class XfceDesktopTest(ProgramTest):
             time.sleep(0.2)
 
     def test_globe_shows_goes_and_shows_again_in_the_next_run(self):
+        backdrop = "/backdrop/screen0/monitorscreen/workspace0/"
+        self.xfconf("-p", backdrop + "image-style", "-s", "1")  # the user's: centred
+        users = [self.xfconf("-p", backdrop + key) for key in ("last-image", "image-style")]
+        time.sleep(1)  # drawn
+        self.screen().save(os.path.join(self.dir, ".users.png"))
         self.write("GLOBE.CFG", settings_file(globeMargin=10))
         t = self.terminal()
         t.start("globe")
         self.wait_published_file("ZGLOB000.BMP")
         self.assertTrue(self.shows("ZGLOB000.BMP"))
-        self.assertIn("5", self.xfconf("-p", "/backdrop/screen0/monitorscreen/workspace0/image-style"))
+        self.assertEqual(self.xfconf("-p", backdrop + "image-style"), "5\n")  # zoomed
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
-        self.assertEqual(self.xfconf("-p", "/backdrop/screen0/monitorscreen/workspace0/image-style"),
-                         "0\n")
+        # The user's picture and style are back.
+        self.assertEqual([self.xfconf("-p", backdrop + key) for key in ("last-image", "image-style")],
+                         users)
+        self.assertTrue(self.shows(".users.png"))
         # A later run shows its picture again, and "keep" leaves it there.
         self.write("GLOBE.CFG", settings_file(globeMargin=10, modeFlags=0x06))
         t = self.terminal()
@@ -333,6 +358,10 @@ class GnomeDesktopTest(ProgramTest):
         return subprocess.run(["gsettings", "get", "org.gnome.desktop.background", key],
                               env=env, capture_output=True, text=True).stdout.strip()
 
+    def gsettings_set(self, key, value):
+        subprocess.run(["gsettings", "set", "org.gnome.desktop.background", key, value],
+                       env=dict(os.environ, **self.env), check=True)
+
     def test_picture_uri_both_modes_then_none(self):
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
@@ -341,6 +370,10 @@ class GnomeDesktopTest(ProgramTest):
         del self.env["HELIORAMA_DESKTOP"]
         os.mkdir(os.path.join(self.dir, "my pics"))
         self.env["GLOBETMP"] = os.path.join(self.dir, "my pics")
+        users = {"picture-uri": "'file:///home/ann/beach.jpg'",
+                 "picture-uri-dark": "'file:///home/ann/night.jpg'", "picture-options": "'scaled'"}
+        for key, value in users.items():
+            self.gsettings_set(key, value)
         self.write("GLOBE.CFG", settings_file())
         t = self.terminal()
         t.start("globe")
@@ -352,6 +385,31 @@ class GnomeDesktopTest(ProgramTest):
         self.assertEqual(self.gsettings("picture-uri-dark"), uri)
         self.assertEqual(self.gsettings("picture-options"), "'zoom'")
         os.kill(t.pid("globe"), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual({key: self.gsettings(key) for key in users}, users)
+
+        # After a crash the next run puts the user's wallpaper back from the
+        # record it left.
+        t = self.terminal()
+        t.start("globe")
+        deadline = time.time() + 20
+        while self.gsettings("picture-uri") != uri and time.time() < deadline:
+            time.sleep(0.1)
+        os.kill(t.pid("globe"), signal.SIGKILL)
+        self.assertEqual(t.exit_status(), 137)
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Status: sleeping")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual({key: self.gsettings(key) for key in users}, users)
+        # Globe's own picture showing and no record: picture-options none.
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))
+        self.gsettings_set("picture-uri", "'file://%s/ZGLOB009.BMP'" % self.dir)
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Status: sleeping")
+        t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.gsettings("picture-options"), "'none'")
 
