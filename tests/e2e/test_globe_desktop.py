@@ -11,6 +11,19 @@ from PIL import Image
 from harness import ProgramTest, settings_file
 
 
+class CrashMixin:
+    def crash_then_clear(self, t):
+        """Kills the globe of terminal t as a crash would, then runs a new one
+        and stops it with Q."""
+        os.kill(t.pid("globe"), signal.SIGKILL)
+        self.assertEqual(t.exit_status(), 137)
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Status: sleeping")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+
 def start_xvfb(size):
     """A private X server on a free display number: (process, display)."""
     for n in range(90, 190):
@@ -29,7 +42,7 @@ def start_xvfb(size):
     raise AssertionError("no free display for Xvfb")
 
 
-class X11DesktopTest(ProgramTest):
+class X11DesktopTest(CrashMixin, ProgramTest):
     """The root window as the screen shows it: plain, or drawn by a
     compositor from the published root pixmap (the subclasses below)."""
     compositor = None
@@ -139,13 +152,7 @@ class X11DesktopTest(ProgramTest):
         t = self.terminal()
         t.start("globe")
         self.wait_property_change(mine)
-        os.kill(t.pid("globe"), signal.SIGKILL)
-        self.assertEqual(t.exit_status(), 137)
-        t = self.terminal()
-        t.start("globe")
-        t.wait_for("Status: sleeping")
-        t.keys("q")
-        self.assertEqual(t.exit_status(), 0)
+        self.crash_then_clear(t)
         self.assertEqual(self.root_property("_XROOTPMAP_ID"), mine)
         self.screen_shows((0x33, 0x66, 0x99), "the user's wallpaper after a crash")
 
@@ -351,7 +358,7 @@ class SwayDesktopTest(ProgramTest):
         self.assertTrue(self.shows("ZGLOBE.BMP"))
 
 
-class GnomeDesktopTest(ProgramTest):
+class GnomeDesktopTest(CrashMixin, ProgramTest):
 
     def gsettings(self, key):
         env = dict(os.environ, **self.env)
@@ -395,13 +402,7 @@ class GnomeDesktopTest(ProgramTest):
         deadline = time.time() + 20
         while self.gsettings("picture-uri") != uri and time.time() < deadline:
             time.sleep(0.1)
-        os.kill(t.pid("globe"), signal.SIGKILL)
-        self.assertEqual(t.exit_status(), 137)
-        t = self.terminal()
-        t.start("globe")
-        t.wait_for("Status: sleeping")
-        t.keys("q")
-        self.assertEqual(t.exit_status(), 0)
+        self.crash_then_clear(t)
         self.assertEqual({key: self.gsettings(key) for key in users}, users)
         # Globe's own picture showing and no record: picture-options none.
         self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))

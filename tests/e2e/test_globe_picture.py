@@ -48,6 +48,13 @@ class GlobePictureTest(ProgramTest):
         expected = reference.render(size[0], size[1], fields, when, map_path, CITIES)
         return got, expected
 
+    def forget_run(self):
+        """Removes what a run left, for the next one in the same directory."""
+        for name in os.listdir(self.dir):
+            if name.startswith("ZGLOB") or name.startswith(".exit"):
+                os.remove(os.path.join(self.dir, name))
+        os.remove(self.desktop_log)
+
     def assertSamePicture(self, got, expected):
         self.assertEqual(len(got), len(expected))
         if got != expected:
@@ -103,10 +110,7 @@ class GlobePictureTest(ProgramTest):
                 got, expected = self.picture((180, 120), dict(globeMargin=4, cityDiameter=0),
                                              (9, 1, 14, 0), path)
                 self.assertSamePicture(got, expected)
-                for name in os.listdir(self.dir):
-                    if name.startswith("ZGLOB") or name.startswith(".exit"):
-                        os.remove(os.path.join(self.dir, name))
-                os.remove(self.desktop_log)
+                self.forget_run()
 
     def test_same_instant_gives_same_picture_in_every_time_zone(self):
         # 03:30 UT on 21 June: still 20 June in Los Angeles, already noon in
@@ -118,10 +122,7 @@ class GlobePictureTest(ProgramTest):
             with self.subTest(zone):
                 got, _ = self.picture((160, 100), settings, when, zone=zone)
                 self.assertSamePicture(got, expected)
-                for name in os.listdir(self.dir):
-                    if name.startswith("ZGLOB") or name.startswith(".exit"):
-                        os.remove(os.path.join(self.dir, name))
-                os.remove(self.desktop_log)
+                self.forget_run()
 
     def test_dark_night_side_at_midsummer(self):
         got, expected = self.picture((202, 120), dict(
