@@ -329,7 +329,10 @@ struct Session {
   Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
   Pixmap users = None;       // another program's picture, put back by "none"
   std::unique_ptr<ServerImage> image;
-} session;
+};
+// Never destroyed: no X request at exit, where a server that stopped
+// answering would hold the process.
+Session& session = *new Session;
 
 Display* connection(std::string* error) {
   const char* name = getenv("DISPLAY");

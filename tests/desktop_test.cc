@@ -311,6 +311,7 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
     XChangeProperty(setter, root, XInternAtom(setter, name, False), XA_PIXMAP, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&users), 1);
+  XFreeGC(setter, gc);
   XSetCloseDownMode(setter, RetainPermanent);
   XCloseDisplay(setter);
 
