@@ -385,8 +385,9 @@ class GnomeDesktopTest(CrashMixin, ProgramTest):
         t = self.terminal()
         t.start("globe")
         uri = "'file://%s/my%%20pics/ZGLOB000.BMP'" % self.dir
+        # Three gsettings calls, picture-options last.
         deadline = time.time() + 20
-        while self.gsettings("picture-uri") != uri and time.time() < deadline:
+        while self.gsettings("picture-options") != "'zoom'" and time.time() < deadline:
             time.sleep(0.1)
         self.assertEqual(self.gsettings("picture-uri"), uri)
         self.assertEqual(self.gsettings("picture-uri-dark"), uri)
