@@ -11,10 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,12 +27,13 @@
 #include "platform/files.h"
 #include "platform/thread.h"
 #include "platform/wallpaper_record.h"
+#include "platform/x11_image.h"
 #include "shared/bmp_layout.h"
 
 namespace {
 
-// Errors of single requests (a pixmap already gone, a shared-memory attach
-// refused by a remote server) are noted and the step goes on.
+// Errors of single requests (a pixmap already gone) are noted and the step
+// goes on.
 std::atomic<bool> requestFailed{false};
 int noteError(Display*, XErrorEvent*) {
   requestFailed = true;
@@ -151,140 +149,16 @@ std::vector<Area> monitors(Display* d) {
   return found;
 }
 
-// A picture's rows: bottom row first, blue-green-red, `stride` bytes apart.
-struct Frame {
-  const uint8_t* rows = nullptr;
-  size_t stride = 0;
-  int width = 0, height = 0;
-  const uint8_t* at(int x, int yFromTop) const {
-    return rows + static_cast<size_t>(height - 1 - yFromTop) * stride + 3 * static_cast<size_t>(x);
-  }
-};
-
-// Where a colour channel sits in a TrueColor pixel.
-struct Channel {
-  int shift = 0, bits = 0;
-  explicit Channel(unsigned long mask) {
-    while (mask && !(mask & 1)) {
-      mask >>= 1;
-      ++shift;
-    }
-    while (mask & 1) {
-      mask >>= 1;
-      ++bits;
-    }
-  }
-  unsigned long place(uint8_t v) const {
-    return bits >= 8 ? static_cast<unsigned long>(v) << (shift + bits - 8)
-                     : static_cast<unsigned long>(v >> (8 - bits)) << shift;
-  }
-};
-
-struct PixelFormat {
-  Channel red, green, blue;
-  explicit PixelFormat(const Visual* v) : red(v->red_mask), green(v->green_mask), blue(v->blue_mask) {}
-  unsigned long pixel(const uint8_t* bgr) const {
-    return red.place(bgr[2]) | green.place(bgr[1]) | blue.place(bgr[0]);
-  }
-};
-
-// The picture in the server's pixel format.
-void convert(const Frame& pic, const PixelFormat& format, XImage* image) {
-  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                      image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
-                      image->blue_mask == 0xff;
-  for (int y = 0; y < pic.height; ++y) {
-    const uint8_t* p = pic.at(0, y);
-    if (direct) {
-      // The usual 24-bit visual: 0x00RRGGBB in the host's little-endian order.
-      auto* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
-      for (int x = 0; x < pic.width; ++x, p += 3)
-        out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
-    } else {
-      for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image, x, y, format.pixel(p));
-    }
-  }
-}
-
-// An image in shared memory when the server offers it (a local server),
-// else in ours for XPutImage.
-class ServerImage {
- public:
-  ServerImage(Display* d, int width, int height) : d_(d) {
-    const int screen = DefaultScreen(d);
-    Visual* visual = DefaultVisual(d, screen);
-    const int depth = DefaultDepth(d, screen);
-    if (XShmQueryExtension(d)) {
-      image_ = XShmCreateImage(d, visual, depth, ZPixmap, nullptr, &shm_, width, height);
-      if (image_) {
-        shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height,
-                            IPC_CREAT | 0600);
-        void* at = shm_.shmid >= 0 ? shmat(shm_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-        if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both detach
-        if (at != reinterpret_cast<void*>(-1)) {
-          shm_.shmaddr = image_->data = static_cast<char*>(at);
-          shm_.readOnly = False;
-          requestFailed = false;
-          attached_ = XShmAttach(d, &shm_) && (XSync(d, False), !requestFailed);
-        }
-        if (!attached_) release();
-      }
-    }
-    if (!image_) {
-      image_ = XCreateImage(d, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
-      if (image_) {
-        image_->data = static_cast<char*>(malloc(static_cast<size_t>(image_->bytes_per_line) * height));
-        if (!image_->data) {
-          XDestroyImage(image_);
-          image_ = nullptr;
-        }
-      }
-    }
-  }
-  ~ServerImage() { release(); }
-  XImage* get() const { return image_; }
-  bool fits(int width, int height) const {
-    return image_ && image_->width == width && image_->height == height;
-  }
-  void put(Drawable to, GC gc, int srcX, int srcY, int x, int y, int width, int height) {
-    if (attached_) XShmPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height, False);
-    else XPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height);
-  }
-
- private:
-  void release() {
-    if (!image_) return;
-    if (shm_.shmaddr) {
-      if (attached_) {
-        XShmDetach(d_, &shm_);
-        XSync(d_, False);
-      }
-      shmdt(shm_.shmaddr);
-      image_->data = nullptr;
-    }
-    XDestroyImage(image_);
-    image_ = nullptr;
-    shm_ = {};
-    attached_ = false;
-  }
-
-  Display* d_;
-  XImage* image_ = nullptr;
-  XShmSegmentInfo shm_ = {};
-  bool attached_ = false;
-};
-
 // A screen-sized pixmap: the background colour, the picture centred on
 // every monitor (cut to the monitor where it is larger). The image in
 // shared memory is kept for the next picture of the same size.
-Pixmap compose(Display* d, const Frame& pic, std::unique_ptr<ServerImage>& image, std::string* error) {
+Pixmap compose(Display* d, const X11Picture& pic, std::unique_ptr<ServerImage>& image, std::string* error) {
   const int screen = DefaultScreen(d);
   Visual* visual = DefaultVisual(d, screen);
   if (visual->c_class != TrueColor) {
     *error = "the X display has no true-colour visual";
     return None;
   }
-  const PixelFormat format(visual);
   const Window root = RootWindow(d, screen);
   const int width = DisplayWidth(d, screen), height = DisplayHeight(d, screen);
   Pixmap pm = XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
@@ -292,16 +166,16 @@ Pixmap compose(Display* d, const Frame& pic, std::unique_ptr<ServerImage>& image
   // The background colour: the picture's corner, where nothing is painted.
   const std::vector<Area> all = monitors(d);
   if (!pic.rows || all.size() > 1 || pic.width < width || pic.height < height) {
-    XSetForeground(d, gc, pic.rows ? format.pixel(pic.at(0, 0)) : BlackPixel(d, screen));
+    XSetForeground(d, gc, pic.rows ? x11Pixel(d, pic.at(0, 0)) : BlackPixel(d, screen));
     XFillRectangle(d, pm, gc, 0, 0, width, height);
   }
   bool ok = true;
   if (pic.rows) {
     if (!image || !image->fits(pic.width, pic.height))
       image = std::make_unique<ServerImage>(d, pic.width, pic.height);
-    ok = image->get() != nullptr;
+    ok = image->ok();
     if (ok) {
-      convert(pic, format, image->get());
+      image->fill(pic);
       for (const Area& m : all) {
         const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;
         const int x0 = std::max(left, m.x), y0 = std::max(top, m.y);
@@ -426,7 +300,7 @@ std::vector<std::string> x11OutputNames() {
 }
 
 bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::string* error) {
-  Frame pic;
+  X11Picture pic;
   std::vector<uint8_t> file;
   if (frame && frame->rows) {
     pic = {frame->rows, static_cast<size_t>(frame->width) * 3, frame->width, frame->height};

@@ -1,0 +1,121 @@
+#include "platform/x11_image.h"
+
+#include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Where a colour channel sits in a TrueColor pixel.
+struct Channel {
+  int shift = 0, bits = 0;
+  explicit Channel(unsigned long mask) {
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    while (mask & 1) {
+      mask >>= 1;
+      ++bits;
+    }
+  }
+  unsigned long place(uint8_t v) const {
+    return bits >= 8 ? static_cast<unsigned long>(v) << (shift + bits - 8)
+                     : static_cast<unsigned long>(v >> (8 - bits)) << shift;
+  }
+};
+
+unsigned long pixelFor(const Visual* v, const uint8_t* bgr) {
+  return Channel(v->red_mask).place(bgr[2]) | Channel(v->green_mask).place(bgr[1]) |
+         Channel(v->blue_mask).place(bgr[0]);
+}
+
+// A refused attach (a remote server) is an X error, noted here.
+bool attachFailed = false;
+int noteAttachError(Display*, XErrorEvent*) {
+  attachFailed = true;
+  return 0;
+}
+
+}  // namespace
+
+unsigned long x11Pixel(Display* d, const uint8_t* bgr) {
+  return pixelFor(DefaultVisual(d, DefaultScreen(d)), bgr);
+}
+
+ServerImage::ServerImage(Display* d, int width, int height) : d_(d) {
+  const int screen = DefaultScreen(d);
+  Visual* visual = DefaultVisual(d, screen);
+  const int depth = DefaultDepth(d, screen);
+  if (XShmQueryExtension(d)) {
+    image_ = XShmCreateImage(d, visual, depth, ZPixmap, nullptr, &shm_, width, height);
+    if (image_) {
+      shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
+      void* at = shm_.shmid >= 0 ? shmat(shm_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+      if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both detach
+      if (at != reinterpret_cast<void*>(-1)) {
+        shm_.shmaddr = image_->data = static_cast<char*>(at);
+        shm_.readOnly = False;
+        XSync(d, False);
+        attachFailed = false;
+        auto* previous = XSetErrorHandler(noteAttachError);
+        attached_ = XShmAttach(d, &shm_) && (XSync(d, False), !attachFailed);
+        XSetErrorHandler(previous);
+      }
+      if (!attached_) release();
+    }
+  }
+  if (!image_) {
+    image_ = XCreateImage(d, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
+    if (image_) {
+      image_->data = static_cast<char*>(malloc(static_cast<size_t>(image_->bytes_per_line) * height));
+      if (!image_->data) {
+        XDestroyImage(image_);
+        image_ = nullptr;
+      }
+    }
+  }
+}
+
+ServerImage::~ServerImage() { release(); }
+
+void ServerImage::fill(const X11Picture& pic) {
+  const Visual* visual = DefaultVisual(d_, DefaultScreen(d_));
+  const bool direct = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst &&
+                      visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 &&
+                      visual->blue_mask == 0xff;
+  for (int y = 0; y < pic.height; ++y) {
+    const uint8_t* p = pic.at(0, y);
+    if (direct) {
+      // The usual 24-bit visual: 0x00RRGGBB in the host's little-endian order.
+      auto* out = reinterpret_cast<uint32_t*>(image_->data + static_cast<size_t>(y) * image_->bytes_per_line);
+      for (int x = 0; x < pic.width; ++x, p += 3)
+        out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+    } else {
+      for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, y, pixelFor(visual, p));
+    }
+  }
+}
+
+void ServerImage::put(Drawable to, GC gc, int srcX, int srcY, int x, int y, int width, int height) {
+  if (attached_) XShmPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height, False);
+  else XPutImage(d_, to, gc, image_, srcX, srcY, x, y, width, height);
+}
+
+void ServerImage::release() {
+  if (!image_) return;
+  if (shm_.shmaddr) {
+    if (attached_) {
+      XShmDetach(d_, &shm_);
+      XSync(d_, False);
+    }
+    shmdt(shm_.shmaddr);
+    image_->data = nullptr;
+  }
+  XDestroyImage(image_);
+  image_ = nullptr;
+  shm_ = {};
+  attached_ = false;
+}
