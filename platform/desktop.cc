@@ -80,6 +80,10 @@ const char kKdePlainColour[] =
 // The keys of GNOME's background that globe changes.
 const char* const kGnomeKeys[] = {"picture-uri", "picture-uri-dark", "picture-options"};
 
+bool endsWith(const std::string& s, const std::string& end) {
+  return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
@@ -106,10 +110,8 @@ void rememberUsersWallpaper(const std::string& schema) {
       const std::string key = line.substr(0, space);
       const size_t start = line.find_first_not_of(' ', space);
       const std::string value = start == std::string::npos ? "" : line.substr(start);
-      const auto endsWith = [&](const char* end) {
-        return key.size() > strlen(end) && key.compare(key.size() - strlen(end), strlen(end), end) == 0;
-      };
-      if (endsWith("/last-image") || endsWith("/image-style")) record.values.emplace_back(key, value);
+      if (endsWith(key, "/last-image") || endsWith(key, "/image-style"))
+        record.values.emplace_back(key, value);
     }
   } else {
     return;  // KDE and sway: nothing globe can read back
@@ -207,9 +209,6 @@ std::vector<Command> desktopCommands(const std::string& name, const std::string&
                    "-s", value});
     };
     const std::string last = "/last-image", style = "/image-style";
-    const auto endsWith = [](const std::string& s, const std::string& end) {
-      return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-    };
     std::vector<std::string> backdrops;
     for (const std::string& p : xfceProperties)
       if (endsWith(p, path.empty() ? style : last))

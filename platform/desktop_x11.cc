@@ -249,12 +249,10 @@ void publish(Display* d, Pixmap pm, bool mine) {
   const Atom esetroot = XInternAtom(d, "ESETROOT_PMAP_ID", False);
   const Atom marker = XInternAtom(d, "_HELIORAMA_PMAP", False);
   const Pixmap old = pixmapProperty(d, root, rootPmap);
-  for (Atom a : {rootPmap, esetroot})
-    XChangeProperty(d, root, a, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pm), 1);
-  if (mine)
-    XChangeProperty(d, root, marker, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pm), 1);
-  else
-    XDeleteProperty(d, root, marker);
+  const auto* id = reinterpret_cast<unsigned char*>(&pm);
+  for (Atom a : {rootPmap, esetroot}) XChangeProperty(d, root, a, XA_PIXMAP, 32, PropModeReplace, id, 1);
+  if (mine) XChangeProperty(d, root, marker, XA_PIXMAP, 32, PropModeReplace, id, 1);
+  else XDeleteProperty(d, root, marker);
   XSetWindowBackgroundPixmap(d, root, pm);
   XClearWindow(d, root);
   // The picture replaced: ours is freed, an earlier run's goes with its

@@ -52,7 +52,8 @@ ServerImage::ServerImage(Display* d, int width, int height) : d_(d) {
   if (XShmQueryExtension(d)) {
     image_ = XShmCreateImage(d, visual, depth, ZPixmap, nullptr, &shm_, width, height);
     if (image_) {
-      shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
+      const size_t bytes = static_cast<size_t>(image_->bytes_per_line) * height;
+      shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
       void* at = shm_.shmid >= 0 ? shmat(shm_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
       if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both detach
       if (at != reinterpret_cast<void*>(-1)) {
