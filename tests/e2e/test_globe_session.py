@@ -129,7 +129,7 @@ class HostileInputTest(ProgramTest):
         t = self.terminal()
         t.start("globe", {"GLOBETMP": "img"})
         self.wait_published(1)
-        self.assertEqual(self.desktop_lines(), ["BACKGROUND=%s/img/ZGLOB000.BMP" % self.dir])
+        self.assertEqual(self.desktop_lines()[0], "BACKGROUND=%s/img/ZGLOB000.BMP" % self.dir)
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
 
@@ -405,9 +405,12 @@ class BackgroundTest(ProgramTest):
         t.start("globe")
         t.wait_for("Q: Quit Heliorama")
         self.assertEqual(p.wait(1), 0)
-        self.wait_published(3)  # the background copy's clear, then the panel's image
-        self.assertEqual(self.desktop_lines()[1:], ["BACKGROUND=none",
-                                                    "BACKGROUND=%s/ZGLOB000.BMP" % self.dir])
+        # The background copy's clear, then the panel's first image. (A step
+        # of the wall clock, as when a virtual machine is restored, makes
+        # the background copy draw once more before: that is by design.)
+        panel_first = ["BACKGROUND=none", "BACKGROUND=%s/ZGLOB000.BMP" % self.dir]
+        wait_until(lambda: self.desktop_lines()[-2:] == panel_first, what="the panel's first image")
+        self.assertEqual(self.desktop_lines().count("BACKGROUND=none"), 1)
         # A copy with a panel is not taken over.
         other = Terminal(self.dir, self.env)
         other.status_file = os.path.join(self.dir, ".exit2")
