@@ -1,6 +1,7 @@
 // A private X server for a test: Xvfb on a free display number.
 #pragma once
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ class Xvfb {
       std::string name = ":" + std::to_string(n);
       pid_ = fork();
       if (pid_ == 0) {
+        // Gone with the test process, and holding none of its output: a test
+        // that dies must not leave a server that keeps ctest waiting.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
         execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", (size + "x24").c_str(), "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));

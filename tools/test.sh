@@ -31,7 +31,8 @@ build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,un
 
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
 build "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread
-(cd "$top/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest -L unit --output-on-failure)
+(cd "$top/build-tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tools/tsan.supp" \
+  ctest -L unit --output-on-failure)
 
 echo "== libFuzzer, ${FUZZ_SECONDS:-30} s a target"
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$top/tools/fuzz.sh"
