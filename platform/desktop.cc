@@ -89,9 +89,24 @@ std::string trimmed(std::string s) {
   return s;
 }
 
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The xfce4-desktop channel: one "property   value" line each.
+bool listXfceChannel(Settings* channel) {
+  std::string list;
+  if (!run({"xfconf-query", "-c", "xfce4-desktop", "-l", "-v"}, &list)) return false;
+  std::stringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    const size_t start = space == std::string::npos ? space : line.find_first_not_of(' ', space);
+    channel->emplace_back(line.substr(0, space), start == std::string::npos ? "" : line.substr(start));
+  }
+  return true;
+}
+
 // The user's wallpaper before globe's first picture of this run, unless
 // what shows is globe's own (then an earlier record stays).
-void rememberUsersWallpaper(const std::string& schema) {
+void rememberUsersWallpaper(const std::string& schema, const Settings& xfceChannel) {
   WallpaperRecord record{backend, {}};
   if (backend == "gnome") {
     for (const char* key : kGnomeKeys) {
@@ -100,19 +115,9 @@ void rememberUsersWallpaper(const std::string& schema) {
       record.values.emplace_back(key, trimmed(value));
     }
   } else if (backend == "xfce") {
-    // "property   value" lines; the pictures and their styles.
-    std::string list;
-    if (!run({"xfconf-query", "-c", "xfce4-desktop", "-l", "-v"}, &list)) return;
-    std::stringstream in(list);
-    for (std::string line; std::getline(in, line);) {
-      const size_t space = line.find(' ');
-      if (space == std::string::npos) continue;
-      const std::string key = line.substr(0, space);
-      const size_t start = line.find_first_not_of(' ', space);
-      const std::string value = start == std::string::npos ? "" : line.substr(start);
+    for (const auto& [key, value] : xfceChannel)  // the pictures and their styles
       if (endsWith(key, "/last-image") || endsWith(key, "/image-style"))
         record.values.emplace_back(key, value);
-    }
   } else {
     return;  // KDE and sway: nothing globe can read back
   }
@@ -137,12 +142,16 @@ bool restoreUsersWallpaper(const std::string& schema) {
 bool usersWallpaperChecked = false;
 
 bool setWithTools(const std::string& path) {
-  std::vector<std::string> properties;
+  Settings channel;
+  std::vector<std::string> properties, outputs;
   if (backend == "xfce") {
-    std::string list;
-    if (!run({"xfconf-query", "-c", "xfce4-desktop", "-l"}, &list)) return false;
-    std::stringstream in(list);
-    for (std::string p; std::getline(in, p);) properties.push_back(p);
+    if (!listXfceChannel(&channel)) return false;
+    bool pictures = false;
+    for (const auto& [key, value] : channel) {
+      properties.push_back(key);
+      pictures = pictures || endsWith(key, "/last-image");
+    }
+    if (!pictures) outputs = x11OutputNames();  // only a fresh channel needs the outputs
   }
   std::string schema = "org.gnome.desktop.background";
   if (hasWord(getenv("XDG_CURRENT_DESKTOP"), "X-CINNAMON") ||
@@ -150,11 +159,11 @@ bool setWithTools(const std::string& path) {
     schema = "org.cinnamon.desktop.background";
   if (!usersWallpaperChecked) {
     usersWallpaperChecked = true;
-    rememberUsersWallpaper(schema);
+    rememberUsersWallpaper(schema, channel);
   }
   if (path.empty() && restoreUsersWallpaper(schema)) return true;
   std::vector<Command> commands =
-      desktopCommands(backend, path, properties, schema, backend == "xfce" ? x11OutputNames() : Command{});
+      desktopCommands(backend, path, properties, schema, outputs);
   if (commands.empty()) {
     if (backend == "xfce" && !path.empty()) lastError = "xfce4-desktop: no backdrop and no monitor found";
     else if (backend != "xfce") lastError = backend + " cannot show this path";

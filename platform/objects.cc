@@ -79,8 +79,9 @@ struct Registry {
     return it == byId.end() ? nullptr : &it->second;
   }
   bool claims(const std::string& path, const std::string& except) const {
+    const std::string own = upper(except);
     for (const auto& [key, entry] : byId)
-      if (entry.path == path && key != upper(except)) return true;
+      if (entry.path == path && key != own) return true;
     return false;
   }
   // A moved folder takes the ids of everything inside it along.
