@@ -91,7 +91,10 @@ void BM_GlobeKernelOneThread(benchmark::State& state) {
 // One refresh as the image cycle makes it: composition, the file, and the
 // wallpaper request. range(2): 0 no desktop, 1 the log: back-end, 2 the x11
 // back-end on an Xvfb of the image's size (its server time shows in the
-// wall time, not in our CPU time).
+// wall time, not in our CPU time). The first refresh of a run sets up what
+// later ones reuse (the connection, the server's memory for the picture):
+// it is timed apart, as first_ms, and the iterations are the refreshes
+// after it.
 void BM_WholeImage(benchmark::State& state) {
   setUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   char dir[] = "/tmp/heliorama-bench-XXXXXX";
@@ -124,15 +127,20 @@ void BM_WholeImage(benchmark::State& state) {
   const HOBJECT desktop = state.range(2) ? WinQueryObject("<WP_DESKTOP>") : 0;
   if (state.range(2) && !desktop) state.SkipWithError("no desktop");
 
-  double cpu0 = processCpuSeconds();
-  for (auto _ : state) {
+  const auto refresh = [&] {
     composeFrame(kWhen);
     writeImageFile(screenWidth, screenHeight);
     if (desktop) {
       desktopFrame(imagePath, {frameBuffer, screenWidth, screenHeight});
       if (!WinSetObjectData(desktop, setup.c_str())) state.SkipWithError(desktopError().c_str());
     }
-  }
+  };
+  const auto first = std::chrono::steady_clock::now();
+  refresh();
+  const std::chrono::duration<double, std::milli> firstTime = std::chrono::steady_clock::now() - first;
+  state.counters["first_ms"] = firstTime.count();
+  double cpu0 = processCpuSeconds();
+  for (auto _ : state) refresh();
   double cpu = processCpuSeconds() - cpu0;
   state.counters["cpu_ms_per_image"] = cpu * 1000 / state.iterations();
   struct rusage u;

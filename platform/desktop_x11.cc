@@ -4,8 +4,10 @@
 // centred on every monitor (RandR), the background colour between.
 //
 // One connection stays open between pictures; the pixmap outlives it
-// (RetainPermanent). The picture we replace is freed: ours directly, an
-// earlier run's the way Esetroot and feh do it (XKillClient). Another
+// (RetainPermanent). Each picture is drawn into the pixmap on show, which
+// is published again: a fresh pixmap each time would cost the server new
+// memory for every picture. A picture we replace is freed: ours directly,
+// an earlier run's the way Esetroot and feh do it (XKillClient). Another
 // program's picture is left alive, and a "none" puts it back; without one,
 // "none" is a black picture.
 #include <X11/Xatom.h>
@@ -149,57 +151,12 @@ std::vector<Area> monitors(Display* d) {
   return found;
 }
 
-// A screen-sized pixmap: the background colour, the picture centred on
-// every monitor (cut to the monitor where it is larger). The image in
-// shared memory is kept for the next picture of the same size.
-Pixmap compose(Display* d, const X11Picture& pic, std::unique_ptr<ServerImage>& image, std::string* error) {
-  const int screen = DefaultScreen(d);
-  Visual* visual = DefaultVisual(d, screen);
-  if (visual->c_class != TrueColor) {
-    *error = "the X display has no true-colour visual";
-    return None;
-  }
-  const Window root = RootWindow(d, screen);
-  const int width = DisplayWidth(d, screen), height = DisplayHeight(d, screen);
-  Pixmap pm = XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
-  GC gc = XCreateGC(d, pm, 0, nullptr);
-  // The background colour: the picture's corner, where nothing is painted.
-  const std::vector<Area> all = monitors(d);
-  if (!pic.rows || all.size() > 1 || pic.width < width || pic.height < height) {
-    XSetForeground(d, gc, pic.rows ? x11Pixel(d, pic.at(0, 0)) : BlackPixel(d, screen));
-    XFillRectangle(d, pm, gc, 0, 0, width, height);
-  }
-  bool ok = true;
-  if (pic.rows) {
-    if (!image || !image->fits(pic.width, pic.height))
-      image = std::make_unique<ServerImage>(d, pic.width, pic.height);
-    ok = image->ok();
-    if (ok) {
-      image->fill(pic);
-      for (const Area& m : all) {
-        const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;
-        const int x0 = std::max(left, m.x), y0 = std::max(top, m.y);
-        const int x1 = std::min(left + pic.width, m.x + m.width);
-        const int y1 = std::min(top + pic.height, m.y + m.height);
-        if (x1 > x0 && y1 > y0) image->put(pm, gc, x0 - left, y0 - top, x0, y0, x1 - x0, y1 - y0);
-      }
-    } else {
-      *error = "no memory for the picture";
-    }
-  }
-  XFreeGC(d, gc);
-  if (!ok) {
-    XFreePixmap(d, pm);
-    return None;
-  }
-  return pm;
-}
-
 // The connection kept between pictures, and what it published.
 struct Session {
   Display* display = nullptr;
   std::string name;          // the DISPLAY it was opened for
   Pixmap ours = None;        // the picture this connection published
+  int oursWidth = 0, oursHeight = 0;
   Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
   Pixmap users = None;       // another program's picture, put back by "none"
   std::unique_ptr<ServerImage> image;
@@ -207,6 +164,57 @@ struct Session {
 // Never destroyed: no X request at exit, where a server that stopped
 // answering would hold the process.
 Session& session = *new Session;
+
+// A screen-sized pixmap: the background colour, the picture centred on
+// every monitor (cut to the monitor where it is larger): ours on show,
+// unless the screen changed size. The image in shared memory is kept for
+// the next picture of the same size.
+Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
+  const int screen = DefaultScreen(d);
+  Visual* visual = DefaultVisual(d, screen);
+  if (visual->c_class != TrueColor) {
+    *error = "the X display has no true-colour visual";
+    return None;
+  }
+  std::unique_ptr<ServerImage>& image = session.image;
+  if (pic.rows) {
+    if (!image || !image->fits(pic.width, pic.height))
+      image = std::make_unique<ServerImage>(d, pic.width, pic.height);
+    if (!image->ok()) {
+      *error = "no memory for the picture";
+      return None;
+    }
+  }
+  const Window root = RootWindow(d, screen);
+  const int width = DisplayWidth(d, screen), height = DisplayHeight(d, screen);
+  const bool reuse = session.ours != None && session.oursWidth == width && session.oursHeight == height;
+  const Pixmap pm = reuse ? session.ours : XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
+  GC gc = XCreateGC(d, pm, 0, nullptr);
+  // The background colour: the picture's corner, where nothing is painted.
+  const std::vector<Area> all = monitors(d);
+  if (!pic.rows || all.size() > 1 || pic.width < width || pic.height < height) {
+    XSetForeground(d, gc, pic.rows ? x11Pixel(d, pic.at(0, 0)) : BlackPixel(d, screen));
+    XFillRectangle(d, pm, gc, 0, 0, width, height);
+  }
+  // In bands: the server copies one band while the next is converted.
+  const int band = std::max(1, pic.height / 8);
+  for (int from = 0; pic.rows && from < pic.height; from += band) {
+    const int to = std::min(pic.height, from + band);
+    image->fill(pic, from, to);
+    for (const Area& m : all) {
+      const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;
+      const int x0 = std::max(left, m.x), y0 = std::max(top + from, m.y);
+      const int x1 = std::min(left + pic.width, m.x + m.width);
+      const int y1 = std::min(top + to, m.y + m.height);
+      if (x1 > x0 && y1 > y0) image->put(pm, gc, x0 - left, y0 - top, x0, y0, x1 - x0, y1 - y0);
+    }
+    XFlush(d);
+  }
+  XFreeGC(d, gc);
+  session.oursWidth = width;
+  session.oursHeight = height;
+  return pm;
+}
 
 Display* connection(std::string* error) {
   const char* name = getenv("DISPLAY");
@@ -255,12 +263,12 @@ void publish(Display* d, Pixmap pm, bool mine) {
   else XDeleteProperty(d, root, marker);
   XSetWindowBackgroundPixmap(d, root, pm);
   XClearWindow(d, root);
-  // The picture replaced: ours is freed, an earlier run's goes with its
-  // retained resources; another program's stays for "none".
-  if (old != pm && old != session.users) {
-    if (old == session.ours) XFreePixmap(d, old);
-    else if (old == session.earlierRun && pixmapAlive(d, old)) XKillClient(d, old);
-  }
+  // What is replaced: ours (on show until now, or replaced by another
+  // program since) is freed, an earlier run's goes with its retained
+  // resources; another program's stays for "none".
+  if (session.ours != None && session.ours != pm) XFreePixmap(d, session.ours);
+  if (old != pm && old != session.users && old == session.earlierRun && pixmapAlive(d, old))
+    XKillClient(d, old);
   session.ours = mine ? pm : None;
   if (old == session.earlierRun) session.earlierRun = None;
 }
@@ -328,7 +336,7 @@ bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::s
       publish(d, session.users, false);  // the user's own picture again
       removeWallpaperRecord();
     } else {
-      Pixmap pm = compose(d, pic, session.image, error);
+      Pixmap pm = compose(d, pic, error);
       if (pm == None && !connectionLost) return false;
       if (pm != None) publish(d, pm, true);
     }

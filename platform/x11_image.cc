@@ -5,6 +5,7 @@
 #include <sys/shm.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -82,17 +83,27 @@ ServerImage::ServerImage(Display* d, int width, int height) : d_(d) {
 
 ServerImage::~ServerImage() { release(); }
 
-void ServerImage::fill(const X11Picture& pic) {
+void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
   const Visual* visual = DefaultVisual(d_, DefaultScreen(d_));
   const bool direct = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst &&
-                      visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 &&
-                      visual->blue_mask == 0xff;
-  for (int y = 0; y < pic.height; ++y) {
+                      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && visual->red_mask == 0xff0000 &&
+                      visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+  for (int y = fromY; y < toY; ++y) {
     const uint8_t* p = pic.at(0, y);
     if (direct) {
-      // The usual 24-bit visual: 0x00RRGGBB in the host's little-endian order.
+      // The usual 24-bit visual: blue, green, red, 0 in memory. Four
+      // pixels come from three 32-bit words: a refresh converts millions.
       auto* out = reinterpret_cast<uint32_t*>(image_->data + static_cast<size_t>(y) * image_->bytes_per_line);
-      for (int x = 0; x < pic.width; ++x, p += 3)
+      int x = 0;
+      for (; x + 4 <= pic.width; x += 4, p += 12) {
+        uint32_t w[3];
+        memcpy(w, p, sizeof w);
+        out[x] = w[0] & 0xffffff;
+        out[x + 1] = (w[0] >> 24 | w[1] << 8) & 0xffffff;
+        out[x + 2] = (w[1] >> 16 | w[2] << 16) & 0xffffff;
+        out[x + 3] = w[2] >> 8;
+      }
+      for (; x < pic.width; ++x, p += 3)
         out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
     } else {
       for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, y, pixelFor(visual, p));

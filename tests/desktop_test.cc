@@ -251,32 +251,29 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   ASSERT_NE(d, nullptr);
   XSetErrorHandler(ignoreXErrors);
   std::string error;
-  Pixmap previous = None;
+  // Every picture goes into the one pixmap of ours, published each time.
+  Pixmap ours = None;
   for (int i = 0; i < 200; ++i) {
     ASSERT_TRUE(x11SetBackground(bmp, i % 2 ? &frame : nullptr, &error)) << error;
-    Pixmap now = rootPixmap(d, "_XROOTPMAP_ID");
+    const Pixmap now = rootPixmap(d, "_XROOTPMAP_ID");
     ASSERT_NE(now, None);
     EXPECT_EQ(rootPixmap(d, "ESETROOT_PMAP_ID"), now);
     EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), now);
-    EXPECT_TRUE(pixmapAlive(d, now));
-    if (previous != None) {
-      ASSERT_FALSE(pixmapAlive(d, previous)) << "refresh " << i;
-    }
-    previous = now;
+    if (ours == None) ours = now;
+    ASSERT_EQ(now, ours) << "refresh " << i;
   }
   // Centred: columns 30..33, rows 23..24.
   const struct {
     int x, y;
     unsigned long pixel;
   } expected[] = {{31, 23, kC}, {32, 23, kD}, {31, 24, kA}, {0, 0, kBackground}, {63, 47, kBackground}};
-  for (const auto& e : expected) EXPECT_EQ(pixelAt(d, previous, e.x, e.y), e.pixel) << e.x << "," << e.y;
+  for (const auto& e : expected) EXPECT_EQ(pixelAt(d, ours, e.x, e.y), e.pixel) << e.x << "," << e.y;
 
-  // "none" without another program's picture: a black one of ours.
+  // "none" without another program's picture: black, in ours.
   ASSERT_TRUE(x11SetBackground("", nullptr, &error));
   const Pixmap black = rootPixmap(d, "_XROOTPMAP_ID");
-  EXPECT_NE(black, None);
+  EXPECT_EQ(black, ours);
   EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), black);
-  EXPECT_FALSE(pixmapAlive(d, previous));
   EXPECT_EQ(pixelAt(d, black, 31, 23), 0ul);
   EXPECT_EQ(pixelAt(d, DefaultRootWindow(d), 31, 23), 0ul);
   XCloseDisplay(d);
@@ -329,6 +326,11 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   for (int x : {15, 47}) EXPECT_EQ(pixelAt(d, ours, x, 23), kC) << x;
   for (int x : {0, 31, 32, 40, 63}) EXPECT_EQ(pixelAt(d, ours, x, 23), kBackground) << x;
 
+  // A third program's picture over ours: ours is freed all the same.
+  Pixmap other = XCreatePixmap(d, DefaultRootWindow(d), 64, 48, DefaultDepth(d, 0));
+  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_XROOTPMAP_ID", False), XA_PIXMAP, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&other), 1);
+  XSync(d, False);
   ASSERT_TRUE(x11SetBackground("", nullptr, &error)) << error;
   EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), users);
   EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), None);

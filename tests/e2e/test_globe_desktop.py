@@ -113,18 +113,19 @@ class X11DesktopTest(CrashMixin, ProgramTest):
         t.keys("3")  # static sun: the next picture differs
         t.wait_for("Static sun: yes")
         t.keys("r")
-        second = self.wait_property_change(first)
-        t.wait_for("Status: sleeping")
-        with Image.open(os.path.join(self.dir, "ZGLOB001.BMP")) as im:
+        second = os.path.join(self.dir, "ZGLOB001.BMP")
+        t.wait_file(second)
+        with Image.open(second) as im:
             self.screen_shows(im.convert("RGB").tobytes(), "the second image")
-        self.assertEqual(self.root_property("_XROOTPMAP_ID"), second)
+        # Drawn into the same pixmap, published again.
+        self.assertEqual(self.root_property("_XROOTPMAP_ID"), first)
 
         # No wallpaper before globe: a black one after it, published so that
         # compositors show black too.
         os.kill(t.pid("globe"), signal.SIGTERM)
         self.assertEqual(t.exit_status(), 0)
         black = self.root_property("_XROOTPMAP_ID")
-        self.assertNotIn(black, (None, second))
+        self.assertIsNotNone(black)
         self.assertEqual(self.root_property("ESETROOT_PMAP_ID"), black)
         self.screen_shows((0, 0, 0), "plain black")
 
