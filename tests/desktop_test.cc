@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/system.h"
+#include "platform/x11_image.h"
 #include "shared/bmp_layout.h"
 #include "xvfb.h"
 #endif
@@ -339,6 +340,35 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   EXPECT_TRUE(readBytes("GLOBE.WALLPAPER").empty());  // put back: the record goes
   XCloseDisplay(d);
   unsetenv("DISPLAY");
+}
+
+// The conversion to the server's pixels, at widths that do and do not
+// divide into the four-pixel steps.
+TEST_F(DesktopX11Test, ServerImageHoldsEveryPixel) {
+  Xvfb server("64x48");
+  ASSERT_NE(server.display(), "");
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr);
+  for (int width : {1, 4, 7, 13}) {
+    std::vector<uint8_t> rows(3 * width * 2);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + 11);
+    const X11Picture pic = {rows.data(), 3 * static_cast<size_t>(width), width, 2};
+    ServerImage image(d, width, 2);
+    ASSERT_TRUE(image.ok());
+    image.fill(pic, 0, 2);
+    Pixmap pm = XCreatePixmap(d, DefaultRootWindow(d), width, 2, DefaultDepth(d, 0));
+    GC gc = XCreateGC(d, pm, 0, nullptr);
+    image.put(pm, gc, 0, 0, 0, 0, width, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* p = pic.at(x, y);
+        EXPECT_EQ(pixelAt(d, pm, x, y), static_cast<unsigned long>(p[2] << 16 | p[1] << 8 | p[0]))
+            << width << ": " << x << "," << y;
+      }
+    XFreeGC(d, gc);
+    XFreePixmap(d, pm);
+  }
+  XCloseDisplay(d);
 }
 #endif
 
