@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/kde_wallpaper.h"
 #include "platform/spawn.h"
 #include "platform/wallpaper_record.h"
 
@@ -72,11 +73,6 @@ std::string gvariantString(const std::string& s) {
   return out + "'";
 }
 
-const char kKdePlainColour[] =
-    "for (const d of desktops()) { d.wallpaperPlugin = 'org.kde.color'; "
-    "d.currentConfigGroup = ['Wallpaper', 'org.kde.color', 'General']; "
-    "d.writeConfig('Color', '0,0,0'); }";
-
 // The keys of GNOME's background that globe changes.
 const char* const kGnomeKeys[] = {"picture-uri", "picture-uri-dark", "picture-options"};
 
@@ -88,8 +84,6 @@ std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
 }
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
 
 // The xfce4-desktop channel: one "property   value" line each.
 bool listXfceChannel(Settings* channel) {
@@ -118,23 +112,33 @@ void rememberUsersWallpaper(const std::string& schema, const Settings& xfceChann
     for (const auto& [key, value] : xfceChannel)  // the pictures and their styles
       if (endsWith(key, "/last-image") || endsWith(key, "/image-style"))
         record.values.emplace_back(key, value);
+  } else if (backend == "kde") {
+    std::string listing;
+    if (!run(kdeReadCommand(), &listing)) return;
+    record.values = kdeWallpapers(listing);
   } else {
-    return;  // KDE and sway: nothing globe can read back
+    return;  // sway: nothing globe can read back
   }
   for (const auto& [key, value] : record.values)
     if (isGlobePicture(value)) return;
   if (!record.values.empty()) saveWallpaperRecord(record);
 }
 
-// Puts the recorded wallpaper back; false when there is no record.
+// Puts the recorded wallpaper back; false when there is no record (or one
+// that cannot be used).
 bool restoreUsersWallpaper(const std::string& schema) {
   WallpaperRecord record;
   if (!loadWallpaperRecord(backend, &record)) return false;
-  for (const auto& [key, value] : record.values) {
-    Command c = backend == "gnome" ? Command{"gsettings", "set", schema, key, value}
-                                   : Command{"xfconf-query", "-c", "xfce4-desktop", "-p", key, "-s", value};
-    if (!run(c)) return false;
+  std::vector<Command> commands;
+  if (backend == "kde") {
+    commands.push_back(kdeRestoreCommand(record.values));
+  } else {
+    for (const auto& [key, value] : record.values)
+      commands.push_back(backend == "gnome" ? Command{"gsettings", "set", schema, key, value}
+                                            : Command{"xfconf-query", "-c", "xfce4-desktop", "-p", key, "-s", value});
   }
+  for (const Command& c : commands)
+    if (c.empty() || !run(c)) return false;
   removeWallpaperRecord();
   return true;
 }
@@ -201,9 +205,7 @@ std::vector<Command> desktopCommands(const std::string& name, const std::string&
             {"gsettings", "set", gnomeSchema, "picture-options", "zoom"}};
   }
   if (name == "kde") {
-    if (path.empty())
-      return {{"qdbus", "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript",
-               kKdePlainColour}};
+    if (path.empty()) return {kdePlainBlackCommand()};
     if (path.find('\'') != std::string::npos) return {};  // the tool refuses such paths
     return {{"plasma-apply-wallpaperimage", path}};
   }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/kde_wallpaper.h"
 #include "platform/spawn.h"
 #include "test_util.h"
 
@@ -129,6 +130,43 @@ TEST(DesktopTest, SwayOutputSizes) {
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
   }
+}
+
+// Plasma's listing becomes a record, and a record becomes a script only
+// when every value is a plain string literal: a damaged or hostile record
+// puts nothing back.
+TEST(DesktopTest, KdeWallpaperRecord) {
+  const std::string listing =
+      "1\t\"org.kde.image\"\t\"file:///home/u/sea \\\"blue\\\".png\"\t\"\"\n"
+      "7\t\"org.kde.color\"\t\"\"\t\"51,102,153\"\n\n";
+  const Settings record = kdeWallpapers(listing);
+  ASSERT_EQ(record, (Settings{{"1/plugin", "\"org.kde.image\""},
+                              {"1/Image", "\"file:///home/u/sea \\\"blue\\\".png\""},
+                              {"1/Color", "\"\""},
+                              {"7/plugin", "\"org.kde.color\""},
+                              {"7/Image", "\"\""},
+                              {"7/Color", "\"51,102,153\""}}));
+  const Command restore = kdeRestoreCommand(record);
+  ASSERT_EQ(restore.size(), 5u);
+  EXPECT_EQ(restore[0], "qdbus");
+  for (const char* part : {"desktopById(1)", "d.wallpaperPlugin = \"org.kde.image\"",
+                           "d.writeConfig('Image', \"file:///home/u/sea \\\"blue\\\".png\")", "desktopById(7)",
+                           "d.writeConfig('Color', \"51,102,153\")"})
+    EXPECT_NE(restore[4].find(part), std::string::npos) << part;
+
+  for (const char* bad : {"1\t\"a\"\t\"b\"\n", "x\t\"a\"\t\"b\"\t\"c\"\n", "1\t\"a\"\t\"b\"\t\"c\n",
+                          "Error: org.kde.plasmashell not found\n"})
+    EXPECT_TRUE(kdeWallpapers(bad).empty()) << bad;
+  const std::string escapes[] = {"\"a\"); evil(); (\"", "\"a\\\"", "\"a\nb\"", "a", "\"\\\""};
+  for (const std::string& value : escapes) {
+    Settings damaged = record;
+    damaged[1].second = value;
+    EXPECT_TRUE(kdeRestoreCommand(damaged).empty()) << value;
+  }
+  Settings misnamed = record;
+  misnamed[3].first = "7); evil(/plugin";
+  EXPECT_TRUE(kdeRestoreCommand(misnamed).empty());
+  EXPECT_TRUE(kdeRestoreCommand(Settings(record.begin(), record.begin() + 2)).empty());
 }
 
 TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {

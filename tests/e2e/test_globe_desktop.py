@@ -8,38 +8,8 @@ import unittest
 
 from PIL import Image
 
+from desktops import CrashMixin, ScreenMixin, start_session_bus, start_xvfb
 from harness import ProgramTest, settings_file
-
-
-class CrashMixin:
-    def crash_then_clear(self, t):
-        """Kills the globe of terminal t as a crash would, then runs a new one
-        and stops it with Q."""
-        os.kill(t.pid("globe"), signal.SIGKILL)
-        self.assertEqual(t.exit_status(), 137)
-        t = self.terminal()
-        t.start("globe")
-        t.wait_for("Status: sleeping")
-        t.keys("q")
-        self.assertEqual(t.exit_status(), 0)
-
-
-def start_xvfb(size):
-    """A private X server on a free display number: (process, display)."""
-    for n in range(90, 190):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-nolisten", "tcp",
-                              "-noreset"],
-                             stderr=subprocess.DEVNULL)
-        for _ in range(500):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                return p, ":%d" % n
-            if p.poll() is not None:
-                break
-            time.sleep(0.01)
-        p.kill()
-    raise AssertionError("no free display for Xvfb")
 
 
 class X11DesktopTest(CrashMixin, ProgramTest):
@@ -172,7 +142,7 @@ class PicomDesktopTest(X11DesktopTest):
     compositor = ["picom", "--backend", "xrender", "--no-fading-openclose"]
 
 
-class XfceDesktopTest(ProgramTest):
+class XfceDesktopTest(ScreenMixin, ProgramTest):
     """xfdesktop 4.18 on Xvfb with openbox and a private session bus."""
 
     def setUp(self):
@@ -181,11 +151,8 @@ class XfceDesktopTest(ProgramTest):
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
         # The bus starts xfconfd: it keeps its settings in this private home.
-        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
-                              "--print-pid=1"], capture_output=True, text=True, check=True,
-                             env=dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")))
-        address, pid = bus.stdout.split()
-        self.bus_pid = int(pid)
+        address, self.bus_pid = start_session_bus(
+            dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")))
         del self.env["HELIORAMA_SCREEN"]
         del self.env["HELIORAMA_DESKTOP"]
         self.env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=address, HOME=home,
@@ -211,28 +178,6 @@ class XfceDesktopTest(ProgramTest):
     def xfconf(self, *args):
         return subprocess.run(["xfconf-query", "-c", "xfce4-desktop", *args], capture_output=True,
                               text=True, env=dict(os.environ, **self.env)).stdout
-
-    def screen(self):
-        shot = os.path.join(self.dir, ".shot.png")
-        subprocess.run(["import", "-display", self.display, "-window", "root", shot], check=True)
-        with Image.open(shot) as im:
-            return im.convert("RGB")
-
-    def shows(self, bmp, timeout=20):
-        """Whether the screen shows the picture within timeout seconds, by a
-        few pixels of the globe and its background."""
-        with Image.open(os.path.join(self.dir, bmp)) as im:
-            picture = im.convert("RGB")
-        points = [(160, 100), (140, 80), (180, 120), (160, 40), (5, 5)]
-        deadline = time.time() + timeout
-        while True:
-            shot = self.screen()
-            if all(max(abs(a - b) for a, b in zip(shot.getpixel(p), picture.getpixel(p))) <= 2
-                   for p in points):
-                return True
-            if time.time() > deadline:
-                return False
-            time.sleep(0.2)
 
     def test_globe_shows_goes_and_shows_again_in_the_next_run(self):
         backdrop = "/backdrop/screen0/monitorscreen/workspace0/"
@@ -270,7 +215,7 @@ class XfceDesktopTest(ProgramTest):
             time.sleep(0.1)
 
 
-class SwayDesktopTest(ProgramTest):
+class SwayDesktopTest(ScreenMixin, ProgramTest):
     """sway 1.7 headless (no Xwayland), as an unprivileged user when we are
     root: sway refuses to run as root."""
 
@@ -316,26 +261,6 @@ class SwayDesktopTest(ProgramTest):
             os.environ, XDG_RUNTIME_DIR=self.sway_rt, WAYLAND_DISPLAY=self.wayland))
         with Image.open(shot) as im:
             return im.convert("RGB")
-
-    def shows(self, expected, timeout=10):
-        """Whether the screen shows a picture file (by a few pixels) or one
-        colour, within timeout seconds."""
-        points = [(160, 100), (140, 80), (180, 120), (160, 40), (5, 5)]
-        if isinstance(expected, str):
-            with Image.open(os.path.join(self.dir, expected)) as im:
-                picture = im.convert("RGB")
-            want = [picture.getpixel(p) for p in points]
-        else:
-            want = [expected] * len(points)
-        deadline = time.time() + timeout
-        while True:
-            shot = self.screen()
-            if all(max(abs(a - b) for a, b in zip(shot.getpixel(p), w)) <= 2
-                   for p, w in zip(points, want)):
-                return True
-            if time.time() > deadline:
-                return False
-            time.sleep(0.2)
 
     def test_picture_sized_to_the_output_then_black_then_kept(self):
         self.write("GLOBE.CFG", settings_file(globeMargin=10))
