@@ -48,16 +48,20 @@ class CrashMixin:
 
 
 class ScreenMixin:
-    """Compares the screen with a picture by a few pixels: the middle of the
-    globe, two points on it, one above it, and the top left corner. The
-    screen is the X root window of self.display unless screen() is
-    overridden."""
+    """Compares the screen with a picture by a few pixels: by default the
+    middle of the globe, two points on it, one above it, and the top left
+    corner. The screen is the X root window of self.display unless screen()
+    is overridden."""
 
     def screen(self):
         shot = os.path.join(self.dir, ".shot.png")
         subprocess.run(["import", "-display", self.display, "-window", "root", shot], check=True)
         with Image.open(shot) as im:
             return im.convert("RGB")
+
+    def points(self, w, h):
+        return [(w // 2, h // 2), (w // 2 - 20, h // 2 - 20), (w // 2 + 20, h // 2 + 20),
+                (w // 2, h // 5), (5, 5)]
 
     def shows(self, expected, timeout=20):
         """Whether the screen shows a picture file of the working directory
@@ -68,9 +72,7 @@ class ScreenMixin:
         deadline = time.time() + timeout
         while True:
             shot = self.screen()
-            w, h = shot.size
-            points = [(w // 2, h // 2), (w // 2 - 20, h // 2 - 20), (w // 2 + 20, h // 2 + 20),
-                      (w // 2, h // 5), (5, 5)]
+            points = self.points(*shot.size)
             want = [expected] * len(points) if isinstance(expected, tuple) else \
                 [expected.getpixel(p) for p in points]
             if all(max(abs(a - b) for a, b in zip(shot.getpixel(p), c)) <= 2

@@ -9,6 +9,7 @@ import subprocess
 import time
 import unittest
 
+from gi.repository import Gio, GLib
 from PIL import Image
 
 from desktops import CrashMixin, ScreenMixin, start_session_bus, start_xvfb
@@ -110,6 +111,106 @@ class KdeDesktopTest(DesktopCycle, ProgramTest):
     def set_users_wallpaper(self, path):
         subprocess.run(["plasma-apply-wallpaperimage", path], check=True, capture_output=True,
                        env=dict(os.environ, **self.env))
+
+
+SYSTEM_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/> <allow own="*"/>
+    <allow send_type="method_call"/> <allow send_type="signal"/>
+    <allow send_type="method_return"/> <allow send_type="error"/>
+    <allow receive_type="method_call"/> <allow receive_type="signal"/>
+    <allow receive_type="method_return"/> <allow receive_type="error"/>
+  </policy>
+</busconfig>
+"""
+
+
+class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
+    """GNOME Shell 43 headless (Wayland, a virtual monitor) on a private
+    session bus, with the settings in dconf; a private system bus stands in
+    for the machine's, which the shell asks for logind."""
+    size = (800, 600)
+
+    def setUp(self):
+        super().setUp()
+        home = os.path.join(self.dir, ".home")
+        os.mkdir(home)
+        socket = os.path.join(self.dir, ".system_bus")
+        with open(os.path.join(self.dir, ".system.conf"), "w") as f:
+            f.write(SYSTEM_BUS % socket)
+        system = subprocess.run(["dbus-daemon", "--config-file=" + os.path.join(self.dir, ".system.conf"),
+                                 "--fork", "--print-pid=1"], capture_output=True, text=True, check=True)
+        self.system_pid = int(system.stdout)
+        del self.env["HELIORAMA_DESKTOP"]
+        # No X display for globe: the size is given, as a Wayland user would.
+        self.env.update(HELIORAMA_SCREEN="%dx%d" % self.size, HOME=home,
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="GNOME",
+                        DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + socket)
+        address, self.bus_pid = start_session_bus(dict(os.environ, **self.env))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        env = dict(os.environ, **self.env)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.shell = subprocess.Popen(["gnome-shell", "--headless", "--virtual-monitor", "%dx%d" % self.size],
+                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        deadline = time.time() + 60
+        while self.overview_active() is None:
+            self.assertLess(time.time(), deadline, "gnome-shell did not start")
+            time.sleep(0.5)
+        # Only this name may take screenshots.
+        self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                  GLib.Variant("(su)", ("org.gnome.Screenshot", 4)))
+
+    def tearDown(self):
+        super().tearDown()
+        self.bus.close_sync(None)
+        self.shell.terminate()
+        self.shell.wait()
+        for pid in (self.bus_pid, self.system_pid):
+            os.kill(pid, signal.SIGTERM)
+
+    def call(self, name, path, interface, method, args):
+        return self.bus.call_sync(name, path, interface, method, args, None, 0, 20000, None).unpack()
+
+    def overview_active(self):
+        """Whether the shell shows its overview; None before it runs."""
+        try:
+            return self.call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                             GLib.Variant("(ss)", ("org.gnome.Shell", "OverviewActive")))[0]
+        except GLib.Error:
+            return None
+
+    def screen(self):
+        # The shell opens its overview at the start (with an animation): the
+        # desktop shows once it is closed.
+        while self.overview_active():
+            self.call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.gnome.Shell", "OverviewActive", GLib.Variant("b", False))))
+            time.sleep(1)
+        shot = os.path.join(self.dir, ".shot.png")
+        self.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+                  "Screenshot", GLib.Variant("(bbs)", (False, False, shot)))
+        with Image.open(shot) as im:
+            return im.convert("RGB")
+
+    def points(self, w, h):
+        # Below the top bar and its notifications.
+        return [(w // 2, h // 2), (w // 2 - 20, h // 2 - 20), (w // 2 + 20, h // 2 + 20),
+                (w // 2, h * 4 // 5), (5, h - 5)]
+
+    def set_users_wallpaper(self, path):
+        for key, value in (("picture-uri", "'file://%s'" % path), ("picture-uri-dark", "'file://%s'" % path),
+                           ("picture-options", "'zoom'")):
+            subprocess.run(["gsettings", "set", "org.gnome.desktop.background", key, value], check=True,
+                           env=dict(os.environ, **self.env))
 
 
 if __name__ == "__main__":
