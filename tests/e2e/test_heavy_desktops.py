@@ -66,6 +66,11 @@ class DesktopCycle(CrashMixin, ScreenMixin):
         self.assertTrue(self.shows(BLUE), "the user's wallpaper is not back after a kept picture")
 
 
+def stop(process):
+    process.terminate()
+    process.wait()
+
+
 def kde_tool(name):
     found = glob.glob("/usr/lib/*/libexec/" + name)
     return found[0] if found else name
@@ -77,31 +82,27 @@ class KdeDesktopTest(DesktopCycle, ProgramTest):
 
     def setUp(self):
         super().setUp()
-        self.xvfb, self.display = start_xvfb("%dx%d" % self.size)
+        # Each helper is stopped even when a later step of the set-up fails.
+        xvfb, self.display = start_xvfb("%dx%d" % self.size)
+        self.addCleanup(stop, xvfb)
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
         del self.env["HELIORAMA_SCREEN"]
         del self.env["HELIORAMA_DESKTOP"]
         self.env.update(DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_CURRENT_DESKTOP="KDE")
-        address, self.bus_pid = start_session_bus(dict(os.environ, **self.env))
+        address, bus_pid = start_session_bus(dict(os.environ, **self.env))
+        self.addCleanup(os.kill, bus_pid, signal.SIGTERM)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         env = dict(os.environ, **self.env)
-        self.helpers = [subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL)
-                        for command in (["openbox"], [kde_tool("kactivitymanagerd")], ["plasmashell"])]
+        for command in (["openbox"], [kde_tool("kactivitymanagerd")], ["plasmashell"]):
+            self.addCleanup(stop, subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL))
         deadline = time.time() + 60
         while self.script("print(desktops().length)").strip() in ("", "0"):
             self.assertLess(time.time(), deadline, "plasmashell did not start")
             time.sleep(0.5)
         time.sleep(2)  # its own wallpaper drawn
-
-    def tearDown(self):
-        super().tearDown()
-        for p in reversed(self.helpers + [self.xvfb]):
-            p.terminate()
-            p.wait()
-        os.kill(self.bus_pid, signal.SIGTERM)
 
     def script(self, text):
         return subprocess.run(["qdbus", "org.kde.plasmashell", "/PlasmaShell",
@@ -145,22 +146,25 @@ class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
             f.write(SYSTEM_BUS % socket)
         system = subprocess.run(["dbus-daemon", "--config-file=" + os.path.join(self.dir, ".system.conf"),
                                  "--fork", "--print-pid=1"], capture_output=True, text=True, check=True)
-        self.system_pid = int(system.stdout)
+        self.addCleanup(os.kill, int(system.stdout), signal.SIGTERM)
         del self.env["HELIORAMA_DESKTOP"]
         # No X display for globe: the size is given, as a Wayland user would.
         self.env.update(HELIORAMA_SCREEN="%dx%d" % self.size, HOME=home,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="GNOME",
                         DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + socket)
-        address, self.bus_pid = start_session_bus(dict(os.environ, **self.env))
+        address, bus_pid = start_session_bus(dict(os.environ, **self.env))
+        self.addCleanup(os.kill, bus_pid, signal.SIGTERM)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         env = dict(os.environ, **self.env)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        self.shell = subprocess.Popen(["gnome-shell", "--headless", "--virtual-monitor", "%dx%d" % self.size],
-                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, subprocess.Popen(
+            ["gnome-shell", "--headless", "--virtual-monitor", "%dx%d" % self.size],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.bus = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.addCleanup(self.bus.close_sync, None)
         deadline = time.time() + 60
         while self.overview_active() is None:
             self.assertLess(time.time(), deadline, "gnome-shell did not start")
@@ -168,14 +172,6 @@ class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
         # Only this name may take screenshots.
         self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
                   GLib.Variant("(su)", ("org.gnome.Screenshot", 4)))
-
-    def tearDown(self):
-        super().tearDown()
-        self.bus.close_sync(None)
-        self.shell.terminate()
-        self.shell.wait()
-        for pid in (self.bus_pid, self.system_pid):
-            os.kill(pid, signal.SIGTERM)
 
     def call(self, name, path, interface, method, args):
         return self.bus.call_sync(name, path, interface, method, args, None, 0, 20000, None).unpack()
