@@ -34,6 +34,20 @@ def start_session_bus(env):
     return address, int(pid)
 
 
+def end_session_bus(address, pid):
+    """Stops the bus and the services it started, which outlive it (they
+    carry its address in their environment)."""
+    os.kill(pid, signal.SIGTERM)
+    mark = ("DBUS_STARTER_ADDRESS=" + address).encode()
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    os.kill(int(entry), signal.SIGTERM)
+        except (OSError, ValueError):
+            pass  # not a process, or gone
+
+
 class CrashMixin:
     def crash_then_clear(self, t):
         """Kills the globe of terminal t as a crash would, then runs a new one

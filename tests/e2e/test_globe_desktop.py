@@ -8,7 +8,7 @@ import unittest
 
 from PIL import Image
 
-from desktops import CrashMixin, ScreenMixin, start_session_bus, start_xvfb
+from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb
 from harness import ProgramTest, settings_file
 
 
@@ -151,11 +151,11 @@ class XfceDesktopTest(ScreenMixin, ProgramTest):
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
         # The bus starts xfconfd: it keeps its settings in this private home.
-        address, self.bus_pid = start_session_bus(
+        self.bus = start_session_bus(
             dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")))
         del self.env["HELIORAMA_SCREEN"]
         del self.env["HELIORAMA_DESKTOP"]
-        self.env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=address, HOME=home,
+        self.env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus[0], HOME=home,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="XFCE")
         env = dict(os.environ, **self.env)
         self.helpers = []
@@ -173,7 +173,7 @@ class XfceDesktopTest(ScreenMixin, ProgramTest):
         for p in self.helpers + [self.xvfb]:
             p.terminate()
             p.wait()
-        os.kill(self.bus_pid, signal.SIGTERM)
+        end_session_bus(*self.bus)
 
     def xfconf(self, *args):
         return subprocess.run(["xfconf-query", "-c", "xfce4-desktop", *args], capture_output=True,

@@ -12,7 +12,7 @@ import unittest
 from gi.repository import Gio, GLib
 from PIL import Image
 
-from desktops import CrashMixin, ScreenMixin, start_session_bus, start_xvfb
+from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb
 from harness import ProgramTest, settings_file
 
 BLUE = (0x33, 0x66, 0x99)
@@ -92,7 +92,7 @@ class KdeDesktopTest(DesktopCycle, ProgramTest):
         self.env.update(DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_CURRENT_DESKTOP="KDE")
         address, bus_pid = start_session_bus(dict(os.environ, **self.env))
-        self.addCleanup(os.kill, bus_pid, signal.SIGTERM)
+        self.addCleanup(end_session_bus, address, bus_pid)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         env = dict(os.environ, **self.env)
         for command in (["openbox"], [kde_tool("kactivitymanagerd")], ["plasmashell"]):
@@ -153,7 +153,7 @@ class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="GNOME",
                         DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + socket)
         address, bus_pid = start_session_bus(dict(os.environ, **self.env))
-        self.addCleanup(os.kill, bus_pid, signal.SIGTERM)
+        self.addCleanup(end_session_bus, address, bus_pid)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         env = dict(os.environ, **self.env)
         env.pop("DISPLAY", None)
