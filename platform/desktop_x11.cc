@@ -155,8 +155,8 @@ std::vector<Area> monitors(Display* d) {
 struct Session {
   Display* display = nullptr;
   std::string name;          // the DISPLAY it was opened for
-  Pixmap ours = None;        // the picture this connection published
-  int oursWidth = 0, oursHeight = 0;
+  Pixmap ours = None;        // the picture this connection published,
+  int oursWidth = 0, oursHeight = 0;  // drawn over by the next
   Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
   Pixmap users = None;       // another program's picture, put back by "none"
   std::unique_ptr<ServerImage> image;
