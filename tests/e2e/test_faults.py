@@ -20,7 +20,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 from harness import BIN, MAP, city_list, settings_file
 
-RNG = random.Random(int(os.environ.get("FAULT_SEED", time.time())))
+SEED = int(os.environ.get("FAULT_SEED", time.time()))
+RNG = random.Random(SEED)
 NUMBERED = re.compile(r"^ZGLOB\d\d\d\.BMP$")
 
 
@@ -86,8 +87,11 @@ class Globe:
         while self.poll() is None and time.time() < deadline:
             time.sleep(0.01)
         if self.status is None:
+            # Where it is stuck, for the report (gdb is on the machine).
+            stacks = subprocess.run(["gdb", "-p", str(self.pid), "-batch", "-ex", "thread apply all bt"],
+                                    capture_output=True, text=True).stdout
             os.kill(self.pid, signal.SIGKILL)
-            raise AssertionError("globe did not stop")
+            raise AssertionError("globe did not stop (FAULT_SEED=%d); its threads:\n%s" % (SEED, stacks))
         self.reader.join(2)
         return self.status
 
