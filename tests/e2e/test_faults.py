@@ -42,8 +42,13 @@ class Globe:
         self.runtime = env["XDG_RUNTIME_DIR"]
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.chdir(self.dir)
-            os.execve(os.path.join(BIN, "globe"), ["globe"], env)
+            # The child never returns into the test: without the program it
+            # would run the rest of the suite again, and fork in turn.
+            try:
+                os.chdir(self.dir)
+                os.execve(os.path.join(BIN, "globe"), ["globe"], env)
+            finally:
+                os._exit(127)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.output = bytearray()
         self.reader = threading.Thread(target=self._read, daemon=True)
