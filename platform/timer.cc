@@ -3,6 +3,11 @@
 // that fell due during a suspend comes right after resume), a timerfd on
 // CLOCK_REALTIME that is cancelled when the wall clock is stepped, and an
 // eventfd that stops the thread at once.
+//
+// A step posts only once the wall clock has moved a minute or more against
+// the boot-time clock since the last step that posted: some systems step
+// the clock by fractions of a millisecond many times a second (a virtual
+// machine's clock catching up after a restore), and each post is an image.
 #include "platform/timer.h"
 
 #include <poll.h>
@@ -13,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -37,6 +43,16 @@ std::mutex tableMutex;
 auto& timers = *new std::map<HTIMER, std::unique_ptr<Timer>>;
 HTIMER lastHandle = 0;
 
+constexpr int64_t kClockStepMs = 60 * 1000;
+
+// The wall clock's lead over the boot-time clock: what a step changes.
+int64_t wallClockLeadMs() {
+  timespec wall, boot;
+  clock_gettime(CLOCK_REALTIME, &wall);
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  return (static_cast<int64_t>(wall.tv_sec) - boot.tv_sec) * 1000 + (wall.tv_nsec - boot.tv_nsec) / 1000000;
+}
+
 timespec fromMilliseconds(int64_t ms) {
   return {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
 }
@@ -50,6 +66,7 @@ void watchClockSteps(int fd) {
 
 void run(Timer* t, HEV hev) {
   pollfd fds[3] = {{t->stopFd, POLLIN, 0}, {t->tickFd, POLLIN, 0}, {t->clockFd, POLLIN, 0}};
+  int64_t lead = wallClockLeadMs();
   for (;;) {
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
@@ -63,8 +80,12 @@ void run(Timer* t, HEV hev) {
       DosPostEventSem(hev);
     if (fds[2].revents) {
       if (read(t->clockFd, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
-        DosPostEventSem(hev);  // the clock was stepped: the sun moved
         watchClockSteps(t->clockFd);
+        const int64_t now = wallClockLeadMs();
+        if (std::llabs(now - lead) >= kClockStepMs) {  // the sun moved
+          DosPostEventSem(hev);
+          lead = now;
+        }
       } else {
         fds[2].fd = -1;  // a clock that reached the far future: watch no more
       }

@@ -1,7 +1,9 @@
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "platform/files.h"
@@ -94,6 +96,30 @@ TEST_F(PlatformTest, TimerDueDuringSuspendPostsOnceThenKeepsItsRhythm) {
   EXPECT_EQ(posts, 1u);
   EXPECT_EQ(DosWaitEventSem(hev, 100), ERROR_TIMEOUT);  // nothing more before the next interval
   EXPECT_EQ(DosWaitEventSem(hev, 2000), NO_ERROR);
+  EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
+}
+
+// Steps of the wall clock by a millisecond, as a virtual machine's clock
+// makes them many times a second while it catches up, make no image each.
+// Stepping the clock needs root: skipped otherwise.
+TEST_F(PlatformTest, TinyClockStepsPostNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "stepping the clock needs root";
+  HEV hev;
+  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTSTEPS", &hev, 0, false), NO_ERROR);
+  HTIMER timer;
+  ASSERT_EQ(DosStartTimer(3600 * 1000, hev, &timer), NO_ERROR);
+  for (int i = 0; i < 5; ++i) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_nsec += 1000000;
+    if (now.tv_nsec >= 1000000000) {
+      now.tv_nsec -= 1000000000;
+      ++now.tv_sec;
+    }
+    ASSERT_EQ(clock_settime(CLOCK_REALTIME, &now), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(DosWaitEventSem(hev, 100), ERROR_TIMEOUT);
   EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
 }
 
