@@ -65,8 +65,9 @@ Settings kdeWallpapers(const std::string& output) {
 }
 
 Command kdeRestoreCommand(const Settings& wallpapers) {
+  if (wallpapers.empty() || wallpapers.size() % 3 != 0) return {};
   std::string script = kGroups;
-  for (size_t at = 0; at + 3 <= wallpapers.size(); at += 3) {
+  for (size_t at = 0; at < wallpapers.size(); at += 3) {
     const std::string& key = wallpapers[at].first;
     const std::string id = key.substr(0, key.find('/'));
     if (!isNumber(id)) return {};
@@ -78,7 +79,6 @@ Command kdeRestoreCommand(const Settings& wallpapers) {
               "); d.currentConfigGroup = colour; d.writeConfig('Color', " + wallpapers[at + 2].second +
               "); } } ";
   }
-  if (wallpapers.empty() || wallpapers.size() % 3 != 0) return {};
   return evaluate(script);
 }
 

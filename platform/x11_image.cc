@@ -28,10 +28,14 @@ struct Channel {
   }
 };
 
-unsigned long pixelFor(const Visual* v, const uint8_t* bgr) {
-  return Channel(v->red_mask).place(bgr[2]) | Channel(v->green_mask).place(bgr[1]) |
-         Channel(v->blue_mask).place(bgr[0]);
-}
+// A visual's three channels, worked out once for a whole picture.
+struct PixelFormat {
+  Channel red, green, blue;
+  explicit PixelFormat(const Visual* v) : red(v->red_mask), green(v->green_mask), blue(v->blue_mask) {}
+  unsigned long pixel(const uint8_t* bgr) const {
+    return red.place(bgr[2]) | green.place(bgr[1]) | blue.place(bgr[0]);
+  }
+};
 
 // A refused attach (a remote server) is an X error, noted here.
 bool attachFailed = false;
@@ -43,7 +47,7 @@ int noteAttachError(Display*, XErrorEvent*) {
 }  // namespace
 
 unsigned long x11Pixel(Display* d, const uint8_t* bgr) {
-  return pixelFor(DefaultVisual(d, DefaultScreen(d)), bgr);
+  return PixelFormat(DefaultVisual(d, DefaultScreen(d))).pixel(bgr);
 }
 
 ServerImage::ServerImage(Display* d, int width, int height) : d_(d) {
@@ -88,6 +92,7 @@ void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
   const bool direct = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst &&
                       __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && visual->red_mask == 0xff0000 &&
                       visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+  const PixelFormat format(visual);
   for (int y = fromY; y < toY; ++y) {
     const uint8_t* p = pic.at(0, y);
     if (direct) {
@@ -106,7 +111,7 @@ void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
       for (; x < pic.width; ++x, p += 3)
         out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
     } else {
-      for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, y, pixelFor(visual, p));
+      for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, y, format.pixel(p));
     }
   }
 }

@@ -26,6 +26,11 @@ def start_xvfb(size):
     raise AssertionError("no free display for Xvfb")
 
 
+def stop(process):
+    process.terminate()
+    process.wait()
+
+
 def start_session_bus(env):
     """A private session bus: (address, pid)."""
     bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],

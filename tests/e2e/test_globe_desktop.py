@@ -8,7 +8,7 @@ import unittest
 
 from PIL import Image
 
-from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb
+from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb, stop
 from harness import ProgramTest, settings_file
 
 
@@ -34,8 +34,7 @@ class X11DesktopTest(CrashMixin, ProgramTest):
     def tearDown(self):
         super().tearDown()
         for p in self.helpers + [self.xvfb]:
-            p.terminate()
-            p.wait()
+            stop(p)
 
     def screen_shows(self, expected, what):
         """Waits until the screen shows `expected` (RGB bytes, or one colour)."""
@@ -171,8 +170,7 @@ class XfceDesktopTest(ScreenMixin, ProgramTest):
     def tearDown(self):
         super().tearDown()
         for p in self.helpers + [self.xvfb]:
-            p.terminate()
-            p.wait()
+            stop(p)
         end_session_bus(*self.bus)
 
     def xfconf(self, *args):
@@ -252,8 +250,7 @@ class SwayDesktopTest(ScreenMixin, ProgramTest):
 
     def tearDown(self):
         super().tearDown()
-        self.sway.terminate()
-        self.sway.wait()
+        stop(self.sway)
 
     def screen(self):
         shot = os.path.join(self.dir, ".shot.png")

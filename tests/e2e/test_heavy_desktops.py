@@ -12,7 +12,7 @@ import unittest
 from gi.repository import Gio, GLib
 from PIL import Image
 
-from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb
+from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb, stop
 from harness import ProgramTest, settings_file
 
 BLUE = (0x33, 0x66, 0x99)
@@ -64,11 +64,6 @@ class DesktopCycle(CrashMixin, ScreenMixin):
         t = self.run_globe()
         self.stop(t)
         self.assertTrue(self.shows(BLUE), "the user's wallpaper is not back after a kept picture")
-
-
-def stop(process):
-    process.terminate()
-    process.wait()
 
 
 def kde_tool(name):
