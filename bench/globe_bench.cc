@@ -23,7 +23,7 @@
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
 #include "renderer/settings.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "renderer/state.h"
 #include "shared/bytes.h"
 #include "xvfb.h"
@@ -114,7 +114,6 @@ void BM_WholeImage(benchmark::State& state) {
   char* old = getcwd(nullptr, 0);
   if (chdir(dir) != 0) state.SkipWithError("no temporary directory");
   imagePath = std::string(dir) + "/ZGLOB000.BMP";
-  const std::string setup = "BACKGROUND=" + imagePath;
 
   std::unique_ptr<Xvfb> server;
   const std::string log = std::string(dir) + "/desktop.log";
@@ -131,8 +130,8 @@ void BM_WholeImage(benchmark::State& state) {
     composeFrame(kWhen);
     writeImageFile(screenWidth, screenHeight);
     if (desktop) {
-      desktopFrame(imagePath, {frameBuffer, screenWidth, screenHeight});
-      if (!WinSetObjectData(desktop, setup.c_str())) state.SkipWithError(desktopError().c_str());
+      if (!desktopShow(desktop, {frameBuffer, screenWidth, screenHeight, imagePath}))
+        state.SkipWithError(desktopError().c_str());
     }
   };
   const auto first = std::chrono::steady_clock::now();

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 APIRET DosSetPriority(uint32_t, uint32_t priorityClass, int32_t, uint32_t) {
   DIR* tasks = opendir("/proc/self/task");
@@ -160,7 +160,7 @@ int32_t WinQuerySysValue(int32_t, int32_t index) {
     const char* size = getenv("HELIORAMA_SCREEN");
     if (size && *size) {
       if (!parseSize(size, &width, &height)) width = height = 0;
-    } else if (!x11ScreenSize(&width, &height) && !swayScreenSize(&width, &height)) {
+    } else if (!desktopScreenSize(&width, &height)) {
       drmScreenSize(&width, &height);
     }
   }

@@ -47,6 +47,7 @@ constexpr int32_t SV_CXSCREEN = 20;
 constexpr int32_t SV_CYSCREEN = 21;
 
 /// Screen width or height in pixels: HELIORAMA_SCREEN=WIDTHxHEIGHT when set
-/// (0 when it is not exactly that, 1 to 32767 each), else the X display's
-/// size, else the preferred mode of a connected DRM output, else 1920 x 1080.
+/// (0 when it is not exactly that, 1 to 32767 each), else the chosen
+/// desktop's (the X display's primary monitor, sway's largest output), else
+/// the preferred mode of a connected DRM output, else 1920 x 1080.
 int32_t WinQuerySysValue(int32_t hwnd, int32_t index);

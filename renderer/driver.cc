@@ -32,7 +32,6 @@ void buildImageNames() {
                          static_cast<char>('0' + imageCounter % 100 / 10),
                          static_cast<char>('0' + imageCounter % 10), 0};
   imagePath = imageDirectory + "ZGLOB" + digits + ".BMP";
-  backgroundSetup = "BACKGROUND=" + imagePath;
   ++imageCounter;  // 255 wraps to 0
 }
 
@@ -115,15 +114,21 @@ bool keepsLastImage() {
   return std::atomic_ref<uint8_t>(settings.modeFlags).load() & saveOnExit;
 }
 
-// Hands a setup string to the desktop; the first failure goes to row 9.
-void publish(const std::string& setup) {
-  if (desktopObject && !WinSetObjectData(desktopObject, setup.c_str()))
-    reportDesktopProblem("Wallpaper not changed: " + desktopError());
+// Whether the desktop took the request; the first failure goes to row 9.
+bool desktopTook(bool took) {
+  if (!took) reportDesktopProblem("Wallpaper not changed: " + desktopError());
+  return took;
+}
+
+// Hands a setup string to the desktop.
+bool publish(const std::string& setup) {
+  return !desktopObject || desktopTook(WinSetObjectData(desktopObject, setup.c_str()));
 }
 
 // Returns the image the desktop shows at the stop ("" when none was made).
 // An image is removed only once its successor has been handed to the
-// desktop, so the desktop never names a file that is gone.
+// desktop, so the desktop never names a file that is gone; an image the
+// desktop refused goes at once, and the one on show stays.
 std::string runImageCycle() {
   std::string shown;
   for (;;) {
@@ -137,12 +142,13 @@ std::string runImageCycle() {
     composeFrame(now);
     // An image cut short by a stop is neither written nor shown.
     const bool made = !quitRequested && writeImageFile(screenWidth, screenHeight);
-    if (made) {
-      desktopFrame(imagePath, {frameBuffer, screenWidth, screenHeight});
-      publish(backgroundSetup);
+    if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, {frameBuffer, screenWidth,
+                                                                             screenHeight, imagePath})))) {
       // The kept image of an earlier run goes once a new one shows.
       removeFile(shown.empty() ? keptImagePath : shown);
       shown = imagePath;
+    } else if (made) {
+      removeFile(imagePath);
     }
     creatingImage = 0;
     showStatus(false);
@@ -155,16 +161,15 @@ std::string runImageCycle() {
 }
 
 // The stop: the last image is kept and stays the wallpaper (a stop before
-// the first image leaves the desktop as it is), or the wallpaper is cleared;
-// then the last image goes.
+// the first image leaves the desktop as it is), or the wallpaper is given
+// back; then the last image goes, unless the desktop still names it.
 void stop(const std::string& shown) {
   clearScreen();
   if (!keepsLastImage()) {
-    publish("BACKGROUND=none");
-    removeFile(shown.empty() ? keptImagePath : shown);
+    if (publish("BACKGROUND=none")) removeFile(shown.empty() ? keptImagePath : shown);
   } else if (!shown.empty()) {
-    publish(keepAs(shown, keptImagePath) ? "BACKGROUND=" + keptImagePath : "BACKGROUND=none");
-    removeFile(shown);
+    if (publish(keepAs(shown, keptImagePath) ? "BACKGROUND=" + keptImagePath : "BACKGROUND=none"))
+      removeFile(shown);
   }
 }
 
@@ -195,13 +200,14 @@ int globeMain() {
 
   installStopHandler(terminationHandler);
   clearScreen();
+  // The desktop first: it knows the screen.
+  desktopObject = WinQueryObject("<WP_DESKTOP>");
+  if (!desktopObject && !desktopChosenNone())
+    reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
   screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
   if (screenWidth <= 0 || screenHeight <= 0)
     fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
-  desktopObject = WinQueryObject("<WP_DESKTOP>");
-  if (!desktopObject && !desktopChosenNone())
-    reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
   frameBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(screenWidth) * screenHeight * 3 + 1];
   if (!frameBuffer) fatalError("Not enough memory for the image");
   // Formatted output and the console need more than a small stack, far less

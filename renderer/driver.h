@@ -18,7 +18,7 @@ int globeMain();
 /// directory; always ending in "/".
 std::string chooseImageDirectory();
 
-/// Sets imagePath and backgroundSetup for imageCounter, then advances it.
+/// Sets imagePath for imageCounter, then advances it.
 void buildImageNames();
 
 /// Composes one image in frameBuffer from the settings as they stand, for

@@ -18,7 +18,6 @@ uint8_t* frameBuffer = nullptr;
 std::string imageDirectory;
 std::string keptImagePath;
 std::string imagePath;
-std::string backgroundSetup;
 uint8_t imageCounter = 0;
 double ambientFactor = 0;
 double lightFactor = 0;

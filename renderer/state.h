@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "platform/sem.h"
 #include "renderer/settings.h"
 
@@ -35,7 +35,6 @@ extern uint8_t* frameBuffer;
 extern std::string imageDirectory;  // always ends in "/"
 extern std::string keptImagePath;
 extern std::string imagePath;
-extern std::string backgroundSetup;
 extern uint8_t imageCounter;
 
 /// Light values of the current image, from the settings.

@@ -1,8 +1,11 @@
-#include "platform/desktop.h"
-
+#include <cstring>
 #include <map>
 
-#include "platform/kde_wallpaper.h"
+#include "desktop/backend.h"
+#include "desktop/chooser.h"
+#include "desktop/kde_script.h"
+#include "desktop/record.h"
+#include "platform/files.h"
 #include "platform/spawn.h"
 #include "test_util.h"
 
@@ -12,7 +15,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/system.h"
-#include "platform/x11_image.h"
+#include "desktop/x11_image.h"
 #include "shared/bmp_layout.h"
 #include "xvfb.h"
 #endif
@@ -22,94 +25,99 @@ namespace {
 TEST(DesktopTest, AutoDetection) {
   struct Case {
     std::map<std::string, std::string> env;
-    bool x11;
-    const char* backend;
+    const char* desktop;
   } cases[] = {
-      {{{"XDG_CURRENT_DESKTOP", "GNOME"}}, true, "gnome"},
-      {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, true, "gnome"},
-      {{{"XDG_CURRENT_DESKTOP", "Unity"}}, false, "gnome"},
-      {{{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, true, "gnome"},
-      {{{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}}, true, "gnome"},
-      {{{"XDG_CURRENT_DESKTOP", "KDE"}}, true, "kde"},
-      {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, true, "xfce"},
-      {{{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}}, true, "sway"},
-      {{{"XDG_CURRENT_DESKTOP", "sway"}}, false, "sway"},
-      {{{"XDG_CURRENT_DESKTOP", "i3"}}, true, "x11"},
-      {{}, true, "x11"},
-      {{}, false, "none"},
-      {{{"XDG_CURRENT_DESKTOP", "GNOMEISH"}}, false, "none"},
+      {{{"XDG_CURRENT_DESKTOP", "GNOME"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "Unity"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "KDE"}}, "kde"},
+      {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, "xfce"},
+      {{{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}}, "sway"},
+      {{{"XDG_CURRENT_DESKTOP", "sway"}}, "sway"},
+      {{{"XDG_CURRENT_DESKTOP", "i3"}}, "x11"},
+      {{}, "x11"},
+      {{{"XDG_CURRENT_DESKTOP", "GNOMEISH"}}, "x11"},
   };
   for (const Case& c : cases) {
     auto env = [&](const char* name) -> const char* {
       auto it = c.env.find(name);
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
-    EXPECT_EQ(detectDesktop(env, c.x11), c.backend)
-        << (c.env.empty() ? "(empty)" : c.env.begin()->second) << " x11=" << c.x11;
+    EXPECT_EQ(detectDesktop(env), c.desktop) << (c.env.empty() ? "(empty)" : c.env.begin()->second);
   }
+  EXPECT_TRUE(isCinnamon("X-Cinnamon"));
+  EXPECT_FALSE(isCinnamon("GNOME"));
 }
 
-Command xfce(const std::string& property, const char* type, const std::string& value) {
-  return {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/" + property, "-n", "-t", type,
-          "-s", value};
-}
-
-TEST(DesktopTest, ToolCommandLines) {
-  using C = std::vector<Command>;
-  const std::string path = "/home/ann/my pics/ZGLOB007.BMP";
-  const std::string uri = "'file:///home/ann/my%20pics/ZGLOB007.BMP'";
-  struct Case {
-    std::string backend, path;
-    std::vector<std::string> xfce;
-    C commands;
-  } cases[] = {
-      {"gnome", path, {},
-       {{"gsettings", "set", "org.gnome.desktop.background", "picture-uri", uri},
-        {"gsettings", "set", "org.gnome.desktop.background", "picture-uri-dark", uri},
-        {"gsettings", "set", "org.gnome.desktop.background", "picture-options", "zoom"}}},
-      {"gnome", "", {}, {{"gsettings", "set", "org.gnome.desktop.background", "picture-options", "none"}}},
-      {"kde", path, {}, {{"plasma-apply-wallpaperimage", path}}},
-      {"kde", "/tmp/it's/ZGLOB000.BMP", {}, {}},  // refused by the tool: reported, not run
-      {"xfce", path,
-       {"/backdrop/screen0/monitorHDMI-1/workspace0/last-image",
-        "/backdrop/screen0/monitorHDMI-1/workspace0/image-style",
-        "/backdrop/screen0/monitor0/workspace1/last-image", "/last-image-not"},
-       {xfce("monitorHDMI-1/workspace0/last-image", "string", path),
-        xfce("monitorHDMI-1/workspace0/image-style", "int", "5"),  // zoomed
-        xfce("monitor0/workspace1/last-image", "string", path),
-        xfce("monitor0/workspace1/image-style", "int", "5")}},
-      {"xfce", "", {"/backdrop/screen0/monitor0/workspace0/image-style"},
-       {xfce("monitor0/workspace0/image-style", "int", "0")}},
-      {"sway", path, {}, {{"swaymsg", "output", "*", "bg", "\"" + path + "\"", "fill"}}},
-      {"sway", "", {}, {{"swaymsg", "output", "*", "bg", "#000000", "solid_color"}}},
-      {"sway", "/tmp/a\";exec rm -rf ~;\"/ZGLOB000.BMP", {}, {}},  // never a second command
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(desktopCommands(c.backend, c.path, c.xfce), c.commands) << c.backend << " " << c.path;
-  // An empty channel: the outputs' first workspaces, or nothing to set.
-  EXPECT_EQ(desktopCommands("xfce", path, {}, "", {"HDMI-1", "screen"}),
-            (std::vector<Command>{xfce("monitorHDMI-1/workspace0/last-image", "string", path),
-                                  xfce("monitorHDMI-1/workspace0/image-style", "int", "5"),
-                                  xfce("monitorscreen/workspace0/last-image", "string", path),
-                                  xfce("monitorscreen/workspace0/image-style", "int", "5")}));
-  EXPECT_EQ(desktopCommands("xfce", path, {}, "", {}), std::vector<Command>{});
-  EXPECT_EQ(desktopCommands("gnome", "/a", {}, "org.cinnamon.desktop.background")[0][2],
-            "org.cinnamon.desktop.background");
-}
-
-TEST(DesktopTest, MissingToolIsReportedAndNotFatal) {
-  setenv("HELIORAMA_DESKTOP", "kde", 1);
-  std::string oldPath = getenv("PATH");
-  setenv("PATH", "/nonexistent", 1);
-  HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
-  EXPECT_NE(desktop, 0u);
-  EXPECT_FALSE(WinSetObjectData(desktop, "BACKGROUND=/tmp/ZGLOB000.BMP"));
-  EXPECT_EQ(desktopError().rfind("plasma-apply-wallpaperimage could not be started", 0), 0u)
-      << desktopError();
-  setenv("PATH", oldPath.c_str(), 1);
+// Without an X display, auto-detection finds no desktop; a named x11 stays
+// chosen and says why each request fails.
+TEST(DesktopTest, NoDisplayNoDesktop) {
+  const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("XDG_CURRENT_DESKTOP");
+  unsetenv("SWAYSOCK");
+  unsetenv("HELIORAMA_DESKTOP");
+  EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
+  setenv("HELIORAMA_DESKTOP", "x11", 1);
+  const HOBJECT x11 = WinQueryObject("<WP_DESKTOP>");
+  ASSERT_NE(x11, 0u);
+  EXPECT_FALSE(WinSetObjectData(x11, "BACKGROUND=/tmp/ZGLOB000.BMP"));
+  EXPECT_NE(desktopError(), "");
   setenv("HELIORAMA_DESKTOP", "none", 1);
   EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
+  EXPECT_TRUE(desktopChosenNone());
   unsetenv("HELIORAMA_DESKTOP");
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+}
+
+// Each desktop's record is its own: writing or dropping one keeps the
+// others; a file left by an earlier version (one record) still reads; a
+// record that cannot be written says why.
+using WallpaperRecordTest = InTempDir;
+
+TEST_F(WallpaperRecordTest, OneRecordPerDesktop) {
+  writeBytes("GLOBE.WALLPAPER", {'d', 'e', 's', 'k', 't', 'o', 'p', '=', 'x', '1', '1', '\n',
+                                 'p', 'i', 'x', 'm', 'a', 'p', '=', '7', '\n'});
+  Wallpaper x11;
+  ASSERT_TRUE(loadWallpaperRecord("x11", &x11));
+  EXPECT_EQ(x11, (Wallpaper{{"pixmap", "7"}}));
+  std::string why;
+  const Wallpaper gnome = {{"picture-uri", "'file:///home/ann/a=b.jpg'"}, {"picture-options", "'zoom'"}};
+  ASSERT_TRUE(saveWallpaperRecord("gnome", gnome, &why)) << why;
+  ASSERT_TRUE(saveWallpaperRecord("x11", {{"pixmap", "9"}}, &why)) << why;
+  Wallpaper got;
+  ASSERT_TRUE(loadWallpaperRecord("gnome", &got));
+  EXPECT_EQ(got, gnome);
+  ASSERT_TRUE(loadWallpaperRecord("x11", &got));
+  EXPECT_EQ(got, (Wallpaper{{"pixmap", "9"}}));
+  EXPECT_FALSE(loadWallpaperRecord("xfce", &got));
+
+  ASSERT_TRUE(saveWallpaperRecord("x11", {}, &why)) << why;  // given back
+  EXPECT_FALSE(loadWallpaperRecord("x11", &got));
+  ASSERT_TRUE(loadWallpaperRecord("gnome", &got));
+  EXPECT_EQ(got, gnome);
+  ASSERT_TRUE(saveWallpaperRecord("gnome", {}, &why)) << why;
+  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));  // nothing left: no file
+
+  EXPECT_FALSE(saveWallpaperRecord("gnome", {{"picture-uri", "'a\nb'"}}, &why));  // kept wrong: not kept
+  ASSERT_EQ(mkdir("GLOBE.WALLPAPER", 0755), 0);
+  EXPECT_FALSE(saveWallpaperRecord("gnome", gnome, &why));
+  EXPECT_EQ(why, "GLOBE.WALLPAPER is not a regular file");
+}
+
+TEST(DesktopTest, SwayBackgroundsFromItsConfiguration) {
+  const std::string config =
+      R"({"config": "# mine\nset $pics /home/ann/pics\noutput * bg $pics/sea.png fill\n)"
+      R"(output HDMI-A-1 mode 1920x1080 background \"/home/ann/my pics/b.jpg\" center #000000\n)"
+      R"(output eDP-1 {\n    scale 2\n    bg /home/ann/caf\u00e9.png fit\n}\noutput DP-2 disable\n"})";
+  EXPECT_EQ(swayBackgrounds(config),
+            (Wallpaper{{"*", "$pics/sea.png fill"},
+                       {"HDMI-A-1", "\"/home/ann/my pics/b.jpg\" center #000000"},
+                       {"eDP-1", "/home/ann/caf\xc3\xa9.png fit"}}));
+  EXPECT_TRUE(swayBackgrounds(R"({"config": "output * mode 800x600\n"})").empty());
+  EXPECT_TRUE(swayBackgrounds("not json").empty());
 }
 
 TEST(DesktopTest, SwayOutputSizes) {
@@ -139,8 +147,8 @@ TEST(DesktopTest, KdeWallpaperRecord) {
   const std::string listing =
       "1\t\"org.kde.image\"\t\"file:///home/u/sea \\\"blue\\\".png\"\t\"\"\n"
       "7\t\"org.kde.color\"\t\"\"\t\"51,102,153\"\n\n";
-  const Settings record = kdeWallpapers(listing);
-  ASSERT_EQ(record, (Settings{{"1/plugin", "\"org.kde.image\""},
+  const Wallpaper record = kdeWallpapers(listing);
+  ASSERT_EQ(record, (Wallpaper{{"1/plugin", "\"org.kde.image\""},
                               {"1/Image", "\"file:///home/u/sea \\\"blue\\\".png\""},
                               {"1/Color", "\"\""},
                               {"7/plugin", "\"org.kde.color\""},
@@ -159,14 +167,14 @@ TEST(DesktopTest, KdeWallpaperRecord) {
     EXPECT_TRUE(kdeWallpapers(bad).empty()) << bad;
   const std::string escapes[] = {"\"a\"); evil(); (\"", "\"a\\\"", "\"a\nb\"", "a", "\"\\\""};
   for (const std::string& value : escapes) {
-    Settings damaged = record;
+    Wallpaper damaged = record;
     damaged[1].second = value;
     EXPECT_TRUE(kdeRestoreCommand(damaged).empty()) << value;
   }
-  Settings misnamed = record;
+  Wallpaper misnamed = record;
   misnamed[3].first = "7); evil(/plugin";
   EXPECT_TRUE(kdeRestoreCommand(misnamed).empty());
-  EXPECT_TRUE(kdeRestoreCommand(Settings(record.begin(), record.begin() + 2)).empty());
+  EXPECT_TRUE(kdeRestoreCommand(Wallpaper(record.begin(), record.begin() + 2)).empty());
 }
 
 TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {
@@ -191,35 +199,46 @@ TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {
   }
 }
 
-// A failing desktop tool is reported in its own words when it has some.
-TEST(DesktopTest, ToolFailureShowsTheToolsFirstErrorLine) {
-  char dir[] = "/tmp/heliorama-tool-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string tool = std::string(dir) + "/plasma-apply-wallpaperimage";
-  std::string oldPath = getenv("PATH");
-  setenv("PATH", (std::string(dir) + ":" + oldPath).c_str(), 1);
-  setenv("HELIORAMA_DESKTOP", "kde", 1);
+// A failing desktop tool is reported in its own words when it has some,
+// and the user's wallpaper that cannot be read is not replaced.
+using DesktopToolTest = InTempDir;
+
+TEST_F(DesktopToolTest, FailureShowsTheToolsFirstErrorLine) {
+  const std::string oldPath = getenv("PATH");
+  setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+  setenv("HELIORAMA_DESKTOP", "gnome", 1);
   struct Case {
-    const char* script;
+    const char* script;  // the stand-in gsettings; null: none on PATH
     const char* error;
+    const char* calls;   // what it was asked: never "set" when "get" failed
   } cases[] = {
-      {"echo 'Error: plasmashell is not running' >&2; echo more >&2; exit 255",
-       "plasma-apply-wallpaperimage: Error: plasmashell is not running"},
-      {"exit 4", "plasma-apply-wallpaperimage failed (exit status 4)"},
+      {"echo 'error: dconf is not running' >&2; echo more >&2; exit 1",
+       "gsettings: error: dconf is not running", "get\n"},
+      {"exit 4", "gsettings failed (exit status 4)", "get\n"},
+      {"case $1 in get) echo \"'file:///a.png'\";; set) echo 'cannot write' >&2; exit 1;; esac",
+       "gsettings: cannot write", "get\nget\nget\nset\n"},
+      {nullptr, "gsettings could not be started", ""},
   };
   for (const Case& c : cases) {
-    FILE* f = fopen(tool.c_str(), "w");
-    fprintf(f, "#!/bin/sh\n%s\n", c.script);
-    fclose(f);
-    chmod(tool.c_str(), 0755);
-    HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
-    EXPECT_FALSE(WinSetObjectData(desktop, "BACKGROUND=/tmp/ZGLOB000.BMP"));
-    EXPECT_EQ(desktopError(), c.error);
+    unlink("calls");
+    if (c.script) {
+      FILE* f = fopen("gsettings", "w");
+      fprintf(f, "#!/bin/sh\necho $1 >> %s/calls\n%s\n", dir.c_str(), c.script);
+      fclose(f);
+      chmod("gsettings", 0755);
+    } else {
+      unlink("gsettings");
+      setenv("PATH", dir.c_str(), 1);
+    }
+    const HOBJECT gnome = WinQueryObject("<WP_DESKTOP>");
+    ASSERT_NE(gnome, 0u);
+    EXPECT_FALSE(WinSetObjectData(gnome, "BACKGROUND=/tmp/ZGLOB000.BMP"));
+    EXPECT_EQ(desktopError().substr(0, strlen(c.error)), c.error);
+    const std::vector<uint8_t> calls = readBytes("calls");
+    EXPECT_EQ(std::string(calls.begin(), calls.end()), c.calls) << c.error;
   }
   setenv("PATH", oldPath.c_str(), 1);
   unsetenv("HELIORAMA_DESKTOP");
-  unlink(tool.c_str());
-  rmdir(dir);
 }
 
 #ifdef HAVE_X11
@@ -274,6 +293,9 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   ASSERT_NE(server.display(), "");
   setenv("DISPLAY", server.display().c_str(), 1);
   unsetenv("HELIORAMA_SCREEN");
+  setenv("HELIORAMA_DESKTOP", "x11", 1);
+  const HOBJECT x11 = WinQueryObject("<WP_DESKTOP>");
+  ASSERT_NE(x11, 0u);
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 64);
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 48);
 
@@ -284,16 +306,16 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   bitmapHeader(4, 2, file.data());
   file.insert(file.end(), kPicture.begin(), kPicture.end());
   writeBytes(bmp, file);
-  const DesktopFrame frame = {kPicture.data(), 4, 2};
+  const std::string setup = "BACKGROUND=" + bmp;
 
   Display* d = XOpenDisplay(server.display().c_str());
   ASSERT_NE(d, nullptr);
   XSetErrorHandler(ignoreXErrors);
-  std::string error;
   // Every picture goes into the one pixmap of ours, published each time.
   Pixmap ours = None;
   for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(x11SetBackground(bmp, i % 2 ? &frame : nullptr, &error)) << error;
+    ASSERT_TRUE(i % 2 ? desktopShow(x11, {kPicture.data(), 4, 2, bmp}) : WinSetObjectData(x11, setup.c_str()))
+        << desktopError();
     const Pixmap now = rootPixmap(d, "_XROOTPMAP_ID");
     ASSERT_NE(now, None);
     EXPECT_EQ(rootPixmap(d, "ESETROOT_PMAP_ID"), now);
@@ -309,21 +331,24 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   for (const auto& e : expected) EXPECT_EQ(pixelAt(d, ours, e.x, e.y), e.pixel) << e.x << "," << e.y;
 
   // "none" without another program's picture: black, in ours.
-  ASSERT_TRUE(x11SetBackground("", nullptr, &error));
+  ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
   const Pixmap black = rootPixmap(d, "_XROOTPMAP_ID");
   EXPECT_EQ(black, ours);
   EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), black);
   EXPECT_EQ(pixelAt(d, black, 31, 23), 0ul);
   EXPECT_EQ(pixelAt(d, DefaultRootWindow(d), 31, 23), 0ul);
   XCloseDisplay(d);
-  EXPECT_FALSE(x11SetBackground(std::string(dir) + "/missing.BMP", nullptr, &error));
+  EXPECT_FALSE(WinSetObjectData(x11, ("BACKGROUND=" + std::string(dir) + "/missing.BMP").c_str()));
   unlink(bmp.c_str());
   rmdir(dir);
   unsetenv("DISPLAY");
+  unsetenv("HELIORAMA_DESKTOP");
 }
 
-// Another program's picture stays alive under ours and comes back with
-// "none"; with two monitors the picture sits centred on each.
+// Another program's picture stays alive under ours, is recorded, and comes
+// back with "none"; a picture the user put up meanwhile stays; a record
+// naming a window is no picture. With two monitors the picture sits
+// centred on each.
 TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   Xvfb server("64x48");
   ASSERT_NE(server.display(), "");
@@ -333,30 +358,36 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
                        .c_str()),
             0);
   unsetenv("HELIORAMA_SCREEN");
+  setenv("HELIORAMA_DESKTOP", "x11", 1);
+  const HOBJECT x11 = WinQueryObject("<WP_DESKTOP>");
+  ASSERT_NE(x11, 0u);
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 32);  // one monitor's size
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 48);
-
-  // The user's wallpaper, set the way hsetroot and feh do.
-  Display* setter = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(setter, nullptr);
-  const Window root = DefaultRootWindow(setter);
-  Pixmap users = XCreatePixmap(setter, root, 64, 48, DefaultDepth(setter, 0));
-  GC gc = XCreateGC(setter, users, 0, nullptr);
-  XSetForeground(setter, gc, 0x336699);
-  XFillRectangle(setter, users, gc, 0, 0, 64, 48);
-  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
-    XChangeProperty(setter, root, XInternAtom(setter, name, False), XA_PIXMAP, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&users), 1);
-  XFreeGC(setter, gc);
-  XSetCloseDownMode(setter, RetainPermanent);
-  XCloseDisplay(setter);
 
   Display* d = XOpenDisplay(server.display().c_str());
   ASSERT_NE(d, nullptr);
   XSetErrorHandler(ignoreXErrors);
-  const DesktopFrame frame = {kPicture.data(), 4, 2};
-  std::string error;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(x11SetBackground("/unused", &frame, &error)) << error;
+  const Window root = DefaultRootWindow(d);
+  // A wallpaper set the way hsetroot and feh do: a pixmap that outlives us.
+  const auto setRoot = [&](unsigned long colour) {
+    Display* setter = XOpenDisplay(server.display().c_str());
+    Pixmap p = XCreatePixmap(setter, root, 64, 48, DefaultDepth(setter, 0));
+    GC gc = XCreateGC(setter, p, 0, nullptr);
+    XSetForeground(setter, gc, colour);
+    XFillRectangle(setter, p, gc, 0, 0, 64, 48);
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+      XChangeProperty(setter, root, XInternAtom(setter, name, False), XA_PIXMAP, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&p), 1);
+    XSetWindowBackgroundPixmap(setter, root, p);
+    XClearWindow(setter, root);
+    XFreeGC(setter, gc);
+    XSetCloseDownMode(setter, RetainPermanent);
+    XCloseDisplay(setter);
+    return p;
+  };
+  const Pixmap users = setRoot(0x336699);
+  const DesktopPicture picture = {kPicture.data(), 4, 2, "/unused/ZGLOB000.BMP"};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(desktopShow(x11, picture)) << desktopError();
   const Pixmap ours = rootPixmap(d, "_XROOTPMAP_ID");
   EXPECT_TRUE(pixmapAlive(d, users));
   const std::vector<uint8_t> record = readBytes("GLOBE.WALLPAPER");
@@ -365,19 +396,36 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   for (int x : {15, 47}) EXPECT_EQ(pixelAt(d, ours, x, 23), kC) << x;
   for (int x : {0, 31, 32, 40, 63}) EXPECT_EQ(pixelAt(d, ours, x, 23), kBackground) << x;
 
-  // A third program's picture over ours: ours is freed all the same.
-  Pixmap other = XCreatePixmap(d, DefaultRootWindow(d), 64, 48, DefaultDepth(d, 0));
-  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_XROOTPMAP_ID", False), XA_PIXMAP, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&other), 1);
-  XSync(d, False);
-  ASSERT_TRUE(x11SetBackground("", nullptr, &error)) << error;
+  ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
   EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), users);
   EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), None);
   EXPECT_FALSE(pixmapAlive(d, ours));
-  EXPECT_EQ(pixelAt(d, DefaultRootWindow(d), 5, 5), 0x336699ul);
-  EXPECT_TRUE(readBytes("GLOBE.WALLPAPER").empty());  // put back: the record goes
+  EXPECT_EQ(pixelAt(d, root, 5, 5), 0x336699ul);
+  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));  // given back: the record goes
+
+  // The user puts up a new picture while globe's shows: "none" leaves it,
+  // drops the record and frees ours all the same.
+  ASSERT_TRUE(desktopShow(x11, picture)) << desktopError();
+  const Pixmap ours2 = rootPixmap(d, "_XROOTPMAP_ID");
+  const Pixmap newer = setRoot(0x996633);
+  ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
+  EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), newer);
+  EXPECT_EQ(pixelAt(d, root, 5, 5), 0x996633ul);
+  EXPECT_FALSE(pixmapAlive(d, ours2));
+  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));
+
+  // A record naming a window (as if damaged) gives black, never the window.
+  ASSERT_TRUE(desktopShow(x11, picture)) << desktopError();
+  const Window window = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0xffffff);
+  XSync(d, False);
+  const std::string damaged = "desktop=x11\npixmap=" + std::to_string(window) + "\n";
+  writeBytes("GLOBE.WALLPAPER", std::vector<uint8_t>(damaged.begin(), damaged.end()));
+  ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
+  EXPECT_NE(rootPixmap(d, "_XROOTPMAP_ID"), static_cast<Pixmap>(window));
+  EXPECT_EQ(pixelAt(d, root, 5, 5), 0ul);
   XCloseDisplay(d);
   unsetenv("DISPLAY");
+  unsetenv("HELIORAMA_DESKTOP");
 }
 
 // The conversion to the server's pixels, at widths that do and do not

@@ -1,4 +1,4 @@
-#include "platform/x11_image.h"
+#include "desktop/x11_image.h"
 
 #include <X11/Xutil.h>
 #include <sys/ipc.h>

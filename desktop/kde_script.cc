@@ -1,4 +1,4 @@
-#include "platform/kde_wallpaper.h"
+#include "desktop/kde_script.h"
 
 #include <cctype>
 #include <sstream>
@@ -47,8 +47,8 @@ Command kdeReadCommand() {
                   "print(d.id + '\\t' + text(d.wallpaperPlugin) + '\\t' + text(i) + '\\t' + text(c) + '\\n'); }");
 }
 
-Settings kdeWallpapers(const std::string& output) {
-  Settings found;
+Wallpaper kdeWallpapers(const std::string& output) {
+  Wallpaper found;
   std::stringstream in(output);
   for (std::string line; std::getline(in, line);) {
     if (line.empty()) continue;
@@ -64,7 +64,7 @@ Settings kdeWallpapers(const std::string& output) {
   return found;
 }
 
-Command kdeRestoreCommand(const Settings& wallpapers) {
+Command kdeRestoreCommand(const Wallpaper& wallpapers) {
   if (wallpapers.empty() || wallpapers.size() % 3 != 0) return {};
   std::string script = kGroups;
   for (size_t at = 0; at < wallpapers.size(); at += 3) {
@@ -82,8 +82,13 @@ Command kdeRestoreCommand(const Settings& wallpapers) {
   return evaluate(script);
 }
 
-Command kdePlainBlackCommand() {
-  return evaluate(std::string(kGroups) +
-                  "for (const d of desktops()) { d.wallpaperPlugin = 'org.kde.color'; "
-                  "d.currentConfigGroup = colour; d.writeConfig('Color', '0,0,0'); }");
+Command kdePlainBlackCommand(const std::vector<std::string>& ids) {
+  std::string list;
+  for (const std::string& id : ids) {
+    if (!isNumber(id)) return {};
+    list += (list.empty() ? "" : ", ") + id;
+  }
+  return evaluate(std::string(kGroups) + "for (const id of [" + list +
+                  "]) { const d = desktopById(id); if (d) { d.wallpaperPlugin = 'org.kde.color'; "
+                  "d.currentConfigGroup = colour; d.writeConfig('Color', '0,0,0'); } }");
 }

@@ -7,17 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop.h"
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
+#include "desktop/backend.h"
 
 /// The command that lists every desktop's wallpaper plugin, image and colour.
 Command kdeReadCommand();
 /// Its output as settings "<desktop id>/plugin", "<id>/Image", "<id>/Color",
 /// each value a JSON string literal; empty when the output is not a listing.
-Settings kdeWallpapers(const std::string& output);
+Wallpaper kdeWallpapers(const std::string& output);
 /// The command that puts such settings back; empty when one of them is not
 /// well formed (a damaged record must not become a script).
-Command kdeRestoreCommand(const Settings& wallpapers);
-/// The command that leaves every desktop plain black.
-Command kdePlainBlackCommand();
+Command kdeRestoreCommand(const Wallpaper& wallpapers);
+/// The command that leaves the desktops of these ids (from kdeWallpapers)
+/// plain black.
+Command kdePlainBlackCommand(const std::vector<std::string>& ids);

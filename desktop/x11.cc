@@ -25,11 +25,10 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "desktop/backend.h"
+#include "desktop/x11_image.h"
 #include "platform/files.h"
 #include "platform/thread.h"
-#include "platform/wallpaper_record.h"
-#include "platform/x11_image.h"
 #include "shared/bmp_layout.h"
 
 namespace {
@@ -121,12 +120,16 @@ Pixmap pixmapProperty(Display* d, Window root, Atom name) {
   return p;
 }
 
+// A live pixmap, not a window (a window id in a record would pass the
+// geometry check alone).
 bool pixmapAlive(Display* d, Pixmap p) {
   Window root;
   int x, y;
   unsigned w, h, border, depth;
   requestFailed = false;
-  return p != None && XGetGeometry(d, p, &root, &x, &y, &w, &h, &border, &depth) && !requestFailed;
+  if (p == None || !XGetGeometry(d, p, &root, &x, &y, &w, &h, &border, &depth) || requestFailed) return false;
+  XWindowAttributes attributes;
+  return !XGetWindowAttributes(d, p, &attributes);
 }
 
 struct Area {
@@ -158,7 +161,6 @@ struct Session {
   Pixmap ours = None;        // the picture this connection published,
   int oursWidth = 0, oursHeight = 0;  // drawn over by the next
   Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
-  Pixmap users = None;       // another program's picture, put back by "none"
   std::unique_ptr<ServerImage> image;
 };
 // Never destroyed: no X request at exit, where a server that stopped
@@ -231,26 +233,15 @@ Display* connection(std::string* error) {
   XSetCloseDownMode(d, RetainPermanent);
   session.display = d;
   session.name = wanted;
-  // What shows now: an earlier globe's picture, or another program's.
+  // An earlier globe's picture showing: freed once replaced.
   const Window root = DefaultRootWindow(d);
   const Pixmap shown = pixmapProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False));
-  const Pixmap marked = pixmapProperty(d, root, XInternAtom(d, "_HELIORAMA_PMAP", False));
-  // The user's picture is recorded on disk: a run after a crash, which
-  // finds its own picture showing, still knows which one to put back.
-  WallpaperRecord record;
-  if (shown != None && shown == marked) {
+  if (shown != None && shown == pixmapProperty(d, root, XInternAtom(d, "_HELIORAMA_PMAP", False)))
     session.earlierRun = shown;
-    if (loadWallpaperRecord("x11", &record) && record.values[0].first == "pixmap") {
-      const Pixmap kept = strtoul(record.values[0].second.c_str(), nullptr, 0);
-      if (pixmapAlive(d, kept)) session.users = kept;
-    }
-  } else if (pixmapAlive(d, shown)) {
-    session.users = shown;
-    saveWallpaperRecord({"x11", {{"pixmap", std::to_string(shown)}}});
-  }
   return d;
 }
 
+// Puts a pixmap on the root window and publishes it; `mine` marks it ours.
 void publish(Display* d, Pixmap pm, bool mine) {
   const Window root = DefaultRootWindow(d);
   const Atom rootPmap = XInternAtom(d, "_XROOTPMAP_ID", False);
@@ -263,27 +254,138 @@ void publish(Display* d, Pixmap pm, bool mine) {
   else XDeleteProperty(d, root, marker);
   XSetWindowBackgroundPixmap(d, root, pm);
   XClearWindow(d, root);
-  // What is replaced: ours (on show until now, or replaced by another
-  // program since) is freed, an earlier run's goes with its retained
-  // resources; another program's stays for "none".
+  // What is replaced: ours is freed, an earlier run's goes with its
+  // retained resources; another program's stays alive.
   if (session.ours != None && session.ours != pm) XFreePixmap(d, session.ours);
-  if (old != pm && old != session.users && old == session.earlierRun && pixmapAlive(d, old))
-    XKillClient(d, old);
+  if (old != pm && old == session.earlierRun && pixmapAlive(d, old)) XKillClient(d, old);
   session.ours = mine ? pm : None;
   if (old == session.earlierRun) session.earlierRun = None;
 }
 
-}  // namespace
-
-bool x11ScreenSize(int* width, int* height) {
-  Display* d = openDisplay(nullptr);
-  if (!d) return false;
-  // The primary monitor (listed first), else the largest.
-  std::vector<Area> all = monitors(d);
+// The primary monitor (listed first), else the largest.
+Area largest(const std::vector<Area>& all) {
   Area best = all.front();
   for (const Area& m : all)
     if (!best.primary && static_cast<long>(m.width) * m.height > static_cast<long>(best.width) * best.height)
       best = m;
+  return best;
+}
+
+class X11 : public Desktop {
+ public:
+  const char* name() const override { return "x11"; }
+
+  bool answers() { return connection(&error_) != nullptr; }
+
+  bool screenSize(int* width, int* height) override {
+    return inSession([&](Display* d) {
+      const Area best = largest(monitors(d));
+      *width = best.width;
+      *height = best.height;
+      return true;
+    });
+  }
+
+  // The root picture as its pixmap id, marked "ours" when globe's.
+  bool read(Wallpaper* now) override {
+    return inSession([&](Display* d) {
+      const Window root = DefaultRootWindow(d);
+      const Pixmap shown = pixmapProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False));
+      if (!pixmapAlive(d, shown)) return true;
+      now->emplace_back("pixmap", std::to_string(shown));
+      if (shown == pixmapProperty(d, root, XInternAtom(d, "_HELIORAMA_PMAP", False))) now->emplace_back("ours", "");
+      return true;
+    });
+  }
+
+  bool showsOurs(const Wallpaper& now) override {
+    for (const auto& [key, value] : now)
+      if (key == "ours") return true;
+    return false;
+  }
+
+  bool show(const DesktopPicture& picture) override {
+    X11Picture pic;
+    std::vector<uint8_t> file;
+    if (picture.rows) {
+      pic = {picture.rows, static_cast<size_t>(picture.width) * 3, picture.width, picture.height};
+    } else if (!readBitmap(picture.path, &file, &pic)) {
+      error_ = "cannot read " + picture.path;
+      return false;
+    }
+    return inSession([&](Display* d) {
+      const Pixmap pm = compose(d, pic, &error_);
+      if (pm != None) publish(d, pm, true);
+      return pm != None || connectionLost;
+    });
+  }
+
+  // The recorded pixmap when it is still alive, else black.
+  bool giveBack(const Wallpaper& record, const Wallpaper&) override {
+    return inSession([&](Display* d) {
+      for (const auto& [key, value] : record) {
+        const Pixmap users = key == "pixmap" ? strtoul(value.c_str(), nullptr, 10) : None;
+        if (pixmapAlive(d, users)) {
+          publish(d, users, false);
+          return true;
+        }
+      }
+      const Pixmap black = compose(d, X11Picture(), &error_);
+      if (black != None) publish(d, black, true);
+      return black != None || connectionLost;
+    });
+  }
+
+  void forget() override {
+    if (session.display && session.ours != None) XFreePixmap(session.display, session.ours);
+    session.ours = None;
+    if (session.display) XSync(session.display, False);
+  }
+
+ private:
+  // A step on the kept connection. It may have died with its server (a new
+  // session on the same display): then once more on a new one.
+  template <typename Step>
+  bool inSession(Step step) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Display* d = connection(&error_);
+      if (!d) return false;
+      if (!step(d)) return false;
+      XSync(d, False);
+      if (!connectionLost) return true;
+    }
+    error_ = "the connection to the X display was lost";
+    return false;
+  }
+
+  // A picture we do not hold in memory: read by the file's layout.
+  static bool readBitmap(const std::string& path, std::vector<uint8_t>* file, X11Picture* pic) {
+    SharedFile in(path.c_str());
+    uint8_t header[kBitmapHeaderSize];
+    int32_t width = 0, height = 0;
+    if (!in.isOpen() || readFully(in.fd(), header, sizeof header) != sizeof header ||
+        !readBitmapHeader(header, &width, &height))
+      return false;
+    file->resize(bitmapRowBytes(width) * height);
+    if (readFully(in.fd(), file->data(), file->size()) != file->size()) return false;
+    *pic = {file->data(), bitmapRowBytes(width), width, height};
+    return true;
+  }
+
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> makeX11Desktop(bool onlyIfAnswering) {
+  auto desktop = std::make_unique<X11>();
+  if (onlyIfAnswering && !desktop->answers()) return nullptr;
+  return desktop;
+}
+
+bool x11ScreenSize(int* width, int* height) {
+  Display* d = openDisplay(nullptr);
+  if (!d) return false;
+  const Area best = largest(monitors(d));
   *width = best.width;
   *height = best.height;
   XCloseDisplay(d);
@@ -303,46 +405,4 @@ std::vector<std::string> x11OutputNames() {
   if (res) XRRFreeScreenResources(res);
   XCloseDisplay(d);
   return names;
-}
-
-bool x11SetBackground(const std::string& path, const DesktopFrame* frame, std::string* error) {
-  X11Picture pic;
-  std::vector<uint8_t> file;
-  if (frame && frame->rows) {
-    pic = {frame->rows, static_cast<size_t>(frame->width) * 3, frame->width, frame->height};
-  } else if (!path.empty()) {
-    // A picture we do not hold in memory: read it by the file's layout.
-    SharedFile in(path.c_str());
-    uint8_t header[kBitmapHeaderSize];
-    int32_t width = 0, height = 0;
-    bool ok = in.isOpen() && readFully(in.fd(), header, sizeof header) == sizeof header &&
-              readBitmapHeader(header, &width, &height);
-    if (ok) {
-      file.resize(bitmapRowBytes(width) * height);
-      ok = readFully(in.fd(), file.data(), file.size()) == file.size();
-    }
-    if (!ok) {
-      *error = "cannot read " + path;
-      return false;
-    }
-    pic = {file.data(), bitmapRowBytes(width), width, height};
-  }
-  // A kept connection may have died with its server (a new session on the
-  // same display): then once more on a new one.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    Display* d = connection(error);
-    if (!d) return false;
-    if (path.empty() && pixmapAlive(d, session.users)) {
-      publish(d, session.users, false);  // the user's own picture again
-      removeWallpaperRecord();
-    } else {
-      Pixmap pm = compose(d, pic, error);
-      if (pm == None && !connectionLost) return false;
-      if (pm != None) publish(d, pm, true);
-    }
-    XSync(d, False);
-    if (!connectionLost) return true;
-  }
-  *error = "the connection to the X display was lost";
-  return false;
 }

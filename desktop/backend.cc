@@ -1,0 +1,28 @@
+#include "desktop/backend.h"
+
+#include "platform/spawn.h"
+
+bool Desktop::screenSize(int* width, int* height) { return x11ScreenSize(width, height); }
+
+bool Desktop::showsOurs(const Wallpaper& now) {
+  for (const auto& [key, value] : now)
+    if (isGlobePicture(value)) return true;
+  return false;
+}
+
+bool Desktop::run(const Command& command, std::string* output) {
+  ToolRun r = runTool(command, output != nullptr, 20);
+  if (output) *output = r.output;
+  if (r.finished && r.status == 0) return true;
+  const std::string said = r.errorOutput.substr(0, r.errorOutput.find('\n'));
+  if (!r.started) error_ = command[0] + " could not be started (" + r.startError + ")";
+  else if (!r.finished) error_ = command[0] + " did not finish";
+  else if (!said.empty()) error_ = command[0] + ": " + said;
+  else error_ = command[0] + " failed (exit status " + std::to_string(r.status) + ")";
+  return false;
+}
+
+bool isGlobePicture(const std::string& value) {
+  const size_t name = value.rfind("/ZGLOB");
+  return name != std::string::npos && value.find(".BMP", name) != std::string::npos;
+}

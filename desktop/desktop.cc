@@ -1,0 +1,95 @@
+// The thin entry: the setup strings, and the rule that keeps the user's
+// wallpaper safe on every desktop. Before globe's first picture replaces
+// the user's wallpaper, that wallpaper is recorded (GLOBE.WALLPAPER); if it
+// cannot be, globe's picture is not shown. "none" gives the record back
+// only where the desktop still shows globe's picture, and the record goes
+// once given back or once the user has put something else there.
+#include "desktop/desktop.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "desktop/backend.h"
+#include "desktop/chooser.h"
+#include "desktop/record.h"
+
+namespace {
+
+std::unique_ptr<Desktop> desktop;  // chosen by WinQueryObject
+bool usersRecorded = false;
+std::string lastError;
+
+Desktop& chosen() {
+  if (!desktop) desktop = chooseDesktop();
+  return *desktop;
+}
+
+bool failed(const std::string& why) {
+  lastError = why;
+  return false;
+}
+
+// What shows now is recorded unless it is globe's own (a crashed run's:
+// the record it left stays).
+bool recordUsersWallpaper() {
+  Wallpaper now;
+  if (!desktop->read(&now)) return failed(desktop->error());
+  if (now.empty() || desktop->showsOurs(now)) return true;
+  std::string why;
+  if (!saveWallpaperRecord(desktop->name(), now, &why))
+    return failed("cannot keep your wallpaper (" + why + ")");
+  return true;
+}
+
+bool show(const DesktopPicture& picture) {
+  if (!usersRecorded && !recordUsersWallpaper()) return false;
+  usersRecorded = true;
+  return desktop->show(picture) || failed(desktop->error());
+}
+
+bool giveBack() {
+  Wallpaper now, record;
+  if (!desktop->read(&now)) return failed(desktop->error());
+  std::string why;
+  if (desktop->showsOurs(now)) {
+    loadWallpaperRecord(desktop->name(), &record);
+    if (!desktop->giveBack(record, now)) return failed(desktop->error());
+  } else {
+    desktop->forget();  // the user put a wallpaper of their own there
+  }
+  if (!saveWallpaperRecord(desktop->name(), {}, &why)) return failed("given back, but " + why);
+  return true;
+}
+
+}  // namespace
+
+HOBJECT WinQueryObject(const char* objectId) {
+  if (strcmp(objectId, "<WP_DESKTOP>") != 0) return 0;
+  desktop = chooseDesktop();
+  usersRecorded = false;
+  return strcmp(desktop->name(), "none") == 0 ? 0 : 1;
+}
+
+bool desktopChosenNone() {
+  const char* chosen = getenv("HELIORAMA_DESKTOP");
+  return chosen && strcmp(chosen, "none") == 0;
+}
+
+bool WinSetObjectData(HOBJECT object, const char* setup) {
+  lastError.clear();
+  if (object != 1 || !desktop) return false;
+  const char prefix[] = "BACKGROUND=";
+  if (strncmp(setup, prefix, sizeof prefix - 1) != 0) return failed("unknown setup string");
+  const std::string path = setup + sizeof prefix - 1;
+  if (path == "none") return giveBack();
+  return show({nullptr, 0, 0, path});
+}
+
+bool desktopShow(HOBJECT object, const DesktopPicture& picture) {
+  lastError.clear();
+  return object == 1 && desktop && show(picture);
+}
+
+std::string desktopError() { return lastError; }
+
+bool desktopScreenSize(int* width, int* height) { return chosen().screenSize(width, height); }

@@ -1,0 +1,38 @@
+// The desktop object: where a wallpaper goes, as globe sees it.
+//
+// The desktop comes from HELIORAMA_DESKTOP: "x11" (a pixmap on the root
+// window), "gnome" (GSettings), "kde" (plasmashell scripting), "xfce"
+// (xfconf), "sway" (swaymsg), "log:FILE" (each setup string appended to FILE
+// as a line), "none"; unset or "auto" detects it from the session
+// (XDG_CURRENT_DESKTOP, SWAYSOCK, DISPLAY). Each desktop lives in a file of
+// its own behind desktop/backend.h; this is the thin entry the programs call.
+#pragma once
+#include <cstdint>
+#include <string>
+
+using HOBJECT = uint32_t;
+
+/// A picture to show: its pixels in memory when the caller has them (rows
+/// bottom first, blue-green-red, unpadded; null: read from the file) and the
+/// bitmap file at path, which the desktop may name.
+struct DesktopPicture {
+  const uint8_t* rows;
+  int width, height;
+  std::string path;
+};
+
+/// Chooses the desktop (again, from the environment). Returns the handle of
+/// the object "<WP_DESKTOP>", 0 when no wallpaper back-end is available.
+HOBJECT WinQueryObject(const char* objectId);
+/// True when the user chose no desktop (HELIORAMA_DESKTOP=none).
+bool desktopChosenNone();
+/// Applies a setup string: "BACKGROUND=path" shows the bitmap file,
+/// "BACKGROUND=none" gives back the wallpaper globe replaced. Returns true
+/// when the desktop took it; see desktopError() otherwise.
+bool WinSetObjectData(HOBJECT object, const char* setup);
+/// Shows a picture whose pixels are in memory, like "BACKGROUND=path".
+bool desktopShow(HOBJECT object, const DesktopPicture& picture);
+/// One line telling why the last request failed.
+std::string desktopError();
+/// The chosen desktop's screen size, when it knows one.
+bool desktopScreenSize(int* width, int* height);

@@ -1,0 +1,82 @@
+// GNOME (and Unity, Budgie; Cinnamon under its own schema): the background
+// in GSettings, picture-uri and picture-uri-dark (dark mode too) zoomed.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "desktop/backend.h"
+#include "desktop/chooser.h"
+
+namespace {
+
+// The keys globe changes, and so records.
+const char* const kKeys[] = {"picture-uri", "picture-uri-dark", "picture-options"};
+
+std::string fileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// GSettings values are GVariant text: a string in single quotes.
+std::string gvariantString(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+class Gnome : public Desktop {
+ public:
+  Gnome()
+      : schema_(isCinnamon(getenv("XDG_CURRENT_DESKTOP")) ? "org.cinnamon.desktop.background"
+                                                         : "org.gnome.desktop.background") {}
+  const char* name() const override { return "gnome"; }
+
+  bool read(Wallpaper* now) override {
+    for (const char* key : kKeys) {
+      std::string value;
+      if (!run({"gsettings", "get", schema_, key}, &value)) return false;
+      while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+      now->emplace_back(key, value);
+    }
+    return true;
+  }
+
+  bool show(const DesktopPicture& picture) override {
+    const std::string uri = gvariantString(fileUri(picture.path));
+    return set({{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "zoom"}});
+  }
+
+  bool giveBack(const Wallpaper& record, const Wallpaper&) override {
+    Wallpaper known;  // a damaged record sets no other key
+    for (const auto& [key, value] : record)
+      for (const char* k : kKeys)
+        if (key == k) known.emplace_back(key, value);
+    return set(known.empty() ? Wallpaper{{"picture-options", "none"}} : known);
+  }
+
+ private:
+  bool set(const Wallpaper& values) {
+    for (const auto& [key, value] : values)
+      if (!run({"gsettings", "set", schema_, key, value})) return false;
+    return true;
+  }
+
+  std::string schema_;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> makeGnomeDesktop() { return std::make_unique<Gnome>(); }

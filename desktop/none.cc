@@ -1,0 +1,16 @@
+// No desktop: images are made and removed, the wallpaper stays as it is.
+#include "desktop/backend.h"
+
+namespace {
+
+class None : public Desktop {
+ public:
+  const char* name() const override { return "none"; }
+  bool read(Wallpaper*) override { return true; }
+  bool show(const DesktopPicture&) override { return true; }
+  bool giveBack(const Wallpaper&, const Wallpaper&) override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> makeNoDesktop() { return std::make_unique<None>(); }

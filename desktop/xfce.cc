@@ -1,0 +1,99 @@
+// XFCE: xfdesktop's xfconf channel xfce4-desktop, one backdrop per monitor
+// and workspace, each with its last-image and image-style. The channel is
+// listed once a refresh; only the properties that differ are set.
+#include <map>
+#include <sstream>
+
+#include "desktop/backend.h"
+
+namespace {
+
+const std::string kImage = "/last-image", kStyle = "/image-style";
+const char kZoomed[] = "5", kNoImage[] = "0";
+
+bool endsWith(const std::string& s, const std::string& end) {
+  return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string backdropOf(const std::string& property) {
+  return property.substr(0, property.rfind('/'));
+}
+
+class Xfce : public Desktop {
+ public:
+  const char* name() const override { return "xfce"; }
+
+  bool read(Wallpaper* now) override {
+    std::map<std::string, std::string> channel;
+    if (!list(&channel)) return false;
+    for (const auto& [key, value] : channel)
+      if (endsWith(key, kImage) || endsWith(key, kStyle)) now->emplace_back(key, value);
+    return true;
+  }
+
+  // Each backdrop that has a picture gets ours, zoomed. A fresh session
+  // lists none yet: then the first workspace of each output, named as
+  // xfdesktop names them ("monitor" + the output's name).
+  bool show(const DesktopPicture& picture) override {
+    std::map<std::string, std::string> channel;
+    if (!list(&channel)) return false;
+    std::vector<std::string> backdrops;
+    for (const auto& [key, value] : channel)
+      if (endsWith(key, kImage)) backdrops.push_back(backdropOf(key));
+    if (backdrops.empty())
+      for (const std::string& output : x11OutputNames())
+        backdrops.push_back("/backdrop/screen0/monitor" + output + "/workspace0");
+    if (backdrops.empty()) {
+      error_ = "xfce4-desktop: no backdrop and no monitor found";
+      return false;
+    }
+    for (const std::string& b : backdrops)
+      if (!set(channel, b + kImage, "string", picture.path) || !set(channel, b + kStyle, "int", kZoomed))
+        return false;
+    return true;
+  }
+
+  // The recorded picture and style of each backdrop that shows ours; no
+  // picture where nothing was recorded.
+  bool giveBack(const Wallpaper& record, const Wallpaper& now) override {
+    std::map<std::string, std::string> channel(now.begin(), now.end()), kept;
+    for (const auto& [key, value] : record)
+      if (key.compare(0, 10, "/backdrop/") == 0 && (endsWith(key, kImage) || endsWith(key, kStyle)))
+        kept[key] = value;  // a damaged record sets no other property
+    for (const auto& [key, value] : now) {
+      if (!endsWith(key, kImage) || !isGlobePicture(value)) continue;
+      const std::string b = backdropOf(key);
+      const bool recorded = kept.count(b + kImage) && kept.count(b + kStyle);
+      if (recorded ? !set(channel, b + kImage, "string", kept[b + kImage]) ||
+                         !set(channel, b + kStyle, "int", kept[b + kStyle])
+                   : !set(channel, b + kStyle, "int", kNoImage))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  // The channel as "property   value" lines.
+  bool list(std::map<std::string, std::string>* channel) {
+    std::string listing;
+    if (!run({"xfconf-query", "-c", "xfce4-desktop", "-l", "-v"}, &listing)) return false;
+    std::stringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.find(' ');
+      const size_t start = space == std::string::npos ? space : line.find_first_not_of(' ', space);
+      (*channel)[line.substr(0, space)] = start == std::string::npos ? "" : line.substr(start);
+    }
+    return true;
+  }
+
+  bool set(const std::map<std::string, std::string>& channel, const std::string& property, const char* type,
+           const std::string& value) {
+    const auto it = channel.find(property);
+    if (it != channel.end() && it->second == value) return true;
+    return run({"xfconf-query", "-c", "xfce4-desktop", "-p", property, "-n", "-t", type, "-s", value});
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> makeXfceDesktop() { return std::make_unique<Xfce>(); }
