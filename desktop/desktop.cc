@@ -37,7 +37,7 @@ bool recordUsersWallpaper() {
   if (now.empty() || desktop->showsOurs(now)) return true;
   std::string why;
   if (!saveWallpaperRecord(desktop->name(), now, &why))
-    return failed("cannot keep your wallpaper (" + why + ")");
+    return failed("cannot record it: " + why);
   return true;
 }
 

@@ -59,12 +59,19 @@ class Gnome : public Desktop {
     return set({{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "zoom"}});
   }
 
-  bool giveBack(const Wallpaper& record, const Wallpaper&) override {
-    Wallpaper known;  // a damaged record sets no other key
-    for (const auto& [key, value] : record)
-      for (const char* k : kKeys)
-        if (key == k) known.emplace_back(key, value);
-    return set(known.empty() ? Wallpaper{{"picture-options", "none"}} : known);
+  // Each picture key back where it still names globe's picture (the user
+  // may have picked another for light or dark mode), with the options.
+  bool giveBack(const Wallpaper& record, const Wallpaper& now) override {
+    Wallpaper back;
+    for (const auto& [key, value] : now) {
+      if (!isGlobePicture(value)) continue;
+      for (const auto& kept : record)
+        if (kept.first == key) back.push_back(kept);
+    }
+    for (const auto& kept : record)
+      if (kept.first == "picture-options" && !back.empty()) back.push_back(kept);
+    if (record.empty()) back = {{"picture-options", "none"}};
+    return set(back);
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/desktop.h"
 #include "platform/sem.h"
 #include "platform/system.h"
 #include "renderer/driver.h"
@@ -13,7 +14,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: globe [--status | --stop | --help | --version]\n"
+    "Usage: globe [--status | --stop | --restore-wallpaper | --help | --version]\n"
     "\n"
     "Paints the Earth as seen from space, lit by the Sun for the computer's\n"
     "clock, and makes it the desktop wallpaper every 1 to 60 minutes. In a\n"
@@ -23,6 +24,9 @@ const char kUsage[] =
     "  --status   tell whether globe runs, its pid and whether it has a panel\n"
     "             (exit status 0 when it runs, 3 when not)\n"
     "  --stop     stop the running globe in order (0 stopped, 3 none ran)\n"
+    "  --restore-wallpaper\n"
+    "             give back the wallpaper globe replaced, where the desktop\n"
+    "             still shows globe's picture (as after \"save background\")\n"
     "\n"
     "Files in the current directory: GLOBE.CFG (settings, written by the\n"
     "panel), mundo.pcx (earth map), users.nfo (city list, from userloc);\n"
@@ -68,10 +72,33 @@ int stopRunning() {
   return 1;
 }
 
+// What a clear stop does, for a globe that is not running: after "save
+// background", or before removing globe.
+int restoreWallpaper() {
+  SemHolder holder;
+  if (semHolder(kRefreshEventName, &holder)) {
+    fprintf(stderr, "globe is running (pid %d); globe --stop ends it and gives the wallpaper back "
+                    "(in the exit mode \"clear background\").\n", holder.pid);
+    return 1;
+  }
+  const HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
+  if (!desktop) {
+    fprintf(stderr, "globe: no desktop found; HELIORAMA_DESKTOP chooses one.\n");
+    return 1;
+  }
+  if (!WinSetObjectData(desktop, "BACKGROUND=none")) {
+    fprintf(stderr, "globe: the wallpaper was not given back: %s\n", desktopError().c_str());
+    return 1;
+  }
+  printf("The desktop shows your own wallpaper.\n");
+  return 0;
+}
+
 }  // namespace
 
 int globeCommand(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--status") == 0) return status();
   if (argc == 2 && strcmp(argv[1], "--stop") == 0) return stopRunning();
+  if (argc == 2 && strcmp(argv[1], "--restore-wallpaper") == 0) return restoreWallpaper();
   return standardOptions(argc, argv, "globe", kUsage);
 }

@@ -224,7 +224,7 @@ class SwayDesktopTest(ScreenMixin, ProgramTest):
         os.mkdir(self.sway_rt, 0o700)
         config = os.path.join(self.dir, ".sway-config")
         with open(config, "w") as f:
-            f.write("output * mode 320x200\n")
+            f.write("output * mode 320x200\noutput * bg #336699 solid_color\n")
         os.chmod(config, 0o644)
         command = ["sway", "-c", config]
         if os.getuid() == 0:
@@ -259,7 +259,8 @@ class SwayDesktopTest(ScreenMixin, ProgramTest):
         with Image.open(shot) as im:
             return im.convert("RGB")
 
-    def test_picture_sized_to_the_output_then_black_then_kept(self):
+    def test_picture_sized_to_the_output_then_the_users_background_then_kept(self):
+        self.assertTrue(self.shows((0x33, 0x66, 0x99)))
         self.write("GLOBE.CFG", settings_file(globeMargin=10))
         t = self.terminal()
         t.start("globe")
@@ -270,7 +271,7 @@ class SwayDesktopTest(ScreenMixin, ProgramTest):
         self.assertTrue(self.shows("ZGLOB000.BMP"))
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
-        self.assertTrue(self.shows((0, 0, 0)))
+        self.assertTrue(self.shows((0x33, 0x66, 0x99)))  # the configuration's background
         self.write("GLOBE.CFG", settings_file(globeMargin=10, modeFlags=0x06))
         t = self.terminal()
         t.start("globe")
@@ -338,7 +339,7 @@ class GnomeDesktopTest(CrashMixin, ProgramTest):
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.gsettings("picture-options"), "'none'")
 
-    def test_failing_tool_is_shown_once_and_images_go_on(self):
+    def test_missing_tool_is_shown_and_refused_images_go(self):
         self.env.update(HELIORAMA_DESKTOP="sway", PATH="/nonexistent")
         self.write("GLOBE.CFG", settings_file())
         t = self.terminal()
@@ -346,9 +347,10 @@ class GnomeDesktopTest(CrashMixin, ProgramTest):
         t.wait_for("Wallpaper not changed: swaymsg could not be started")
         self.assertTrue(t.row(9).startswith("Wallpaper not changed: swaymsg could not be started"))
         t.keys("r")
-        t.wait_file(os.path.join(self.dir, "ZGLOB001.BMP"))
+        time.sleep(0.5)
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(self.files(), ["GLOBE.CFG"])  # no picture the desktop took: none kept
 
 
 if __name__ == "__main__":

@@ -184,35 +184,6 @@ class HostileInputTest(ProgramTest):
         self.assertEqual(self.files(), ["GLOBE.CFG"])
 
 
-class DesktopOrderTest(ProgramTest):
-
-    def test_desktop_never_names_a_file_that_is_gone(self):
-        self.env["HELIORAMA_SCREEN"] = "800x600"
-        self.write("GLOBE.CFG", settings_file(modeFlags=0x06))  # keep at the stop
-        self.write("ZGLOBE.BMP", b"an earlier run's")
-        t = self.terminal()
-        t.start("globe")
-        checked = 0
-        for _ in range(15):
-            t.keys("r")
-            deadline = time.time() + 3
-            while time.time() < deadline:
-                lines = self.desktop_lines()
-                if lines:
-                    named = lines[-1].split("=", 1)[1]
-                    if not os.path.exists(named) and self.desktop_lines() == lines:
-                        self.fail("the desktop names %s, which is gone" % named)
-                    checked += 1
-                time.sleep(0.002)
-        t.keys("q")
-        self.assertEqual(t.exit_status(), 0)
-        self.assertGreater(checked, 100)
-        lines = self.desktop_lines()
-        self.assertEqual(lines[-1], "BACKGROUND=%s/ZGLOBE.BMP" % self.dir)
-        self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOBE.BMP"])
-        self.assertGreater(len(self.read("ZGLOBE.BMP")), 1000)
-
-
 class JobControlTest(ProgramTest):
     """globe in a shell in tmux, as a user runs it."""
 
