@@ -101,12 +101,14 @@ bool createNames(bool interactive) {
   return false;
 }
 
-// The first reason the wallpaper cannot change, shown once and kept.
+// The first reason the wallpaper cannot change, shown once and kept; in
+// the background, on standard error.
 void reportDesktopProblem(const std::string& problem) {
   if (desktopProblem) return;
   std::string line = problem.substr(0, 80);
   desktopProblem = strdup(line.c_str());
   VioWrtCharStr(line.c_str(), static_cast<int>(line.size()), 9, 0, 0);
+  if (!consoleInteractive()) say(problem);
 }
 
 // Read without the mutex: the panel may be showing a prompt at the stop.

@@ -147,6 +147,16 @@ class GnomeWallpaperTest(ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.shown(), self.user_settings)
+        # In the background, standard error says it.
+        p = subprocess.Popen([os.path.join(BIN, "globe")], cwd=self.dir, env=dict(os.environ, **self.env),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, start_new_session=True)
+        self.addCleanup(lambda: p.poll() is None and p.kill())
+        self.assertEqual(p.stderr.readline(),
+                         "Wallpaper not changed: cannot record it: GLOBE.WALLPAPER is not a regular file\n")
+        p.terminate()
+        self.assertEqual(p.wait(10), 0)
+        self.assertEqual(self.shown(), self.user_settings)
 
     def test_wallpaper_the_user_picked_while_globe_ran_stays(self):
         self.write("GLOBE.CFG", settings_file())
