@@ -27,19 +27,18 @@ std::atomic<int> mutexCount{0};
 
 using namespace semTables;
 
-namespace {
-
-std::string lastError;
-
-// A directory for the lock files that only this user can write: the session's
-// XDG_RUNTIME_DIR when it is one, else /tmp/heliorama-UID made 0700. A
-// directory that another user made, or that others can write, is refused.
 bool ownPrivateDirectory(const std::string& dir) {
   struct stat st;
   return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
          (st.st_mode & 077) == 0;
 }
 
+namespace {
+
+std::string lastError;
+
+// A directory for the lock files that only this user can write: the session's
+// XDG_RUNTIME_DIR when it is one, else /tmp/heliorama-UID made 0700.
 bool lockDirectory(std::string* dir) {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/' && ownPrivateDirectory(runtime)) {

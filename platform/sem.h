@@ -41,6 +41,9 @@ APIRET DosCloseMutexSem(HMTX hmtx);
 APIRET DosRequestMutexSem(HMTX hmtx, int32_t timeout);
 APIRET DosReleaseMutexSem(HMTX hmtx);
 
+/// Whether dir is a directory (not a link to one) of this user that no one
+/// else may enter or write: the only place for the lock files.
+bool ownPrivateDirectory(const std::string& dir);
 /// One line telling why the last create failed other than by a duplicate.
 std::string semError();
 

@@ -35,6 +35,46 @@ void collect(int outFd, int errFd, ToolRun* run, std::chrono::steady_clock::time
   }
 }
 
+// How a tool starts: standard input from /dev/null, output to outFd (or
+// /dev/null when -1), errors to errFd, no signal blocked or ignored,
+// whatever ours are. Every step is checked: a tool left with our terminal
+// as its input could take the panel's keys.
+class StartSetup {
+ public:
+  StartSetup() {
+    haveActions_ = posix_spawn_file_actions_init(&actions) == 0;
+    haveAttr_ = posix_spawnattr_init(&attr) == 0;
+  }
+  ~StartSetup() {
+    if (haveActions_) posix_spawn_file_actions_destroy(&actions);
+    if (haveAttr_) posix_spawnattr_destroy(&attr);
+  }
+  StartSetup(const StartSetup&) = delete;
+  StartSetup& operator=(const StartSetup&) = delete;
+
+  /// 0, or the first step's error.
+  int prepare(int outFd, int errFd) {
+    if (!haveActions_ || !haveAttr_) return ENOMEM;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (int r = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0)) return r;
+    if (int r = outFd >= 0 ? posix_spawn_file_actions_adddup2(&actions, outFd, 1)
+                           : posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0))
+      return r;
+    if (int r = posix_spawn_file_actions_adddup2(&actions, errFd, 2)) return r;
+    if (int r = posix_spawnattr_setsigmask(&attr, &none)) return r;
+    if (int r = posix_spawnattr_setsigdefault(&attr, &all)) return r;
+    return posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+
+ private:
+  bool haveActions_, haveAttr_;
+};
+
 }  // namespace
 
 ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int seconds) {
@@ -49,31 +89,21 @@ ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int se
       if (fd >= 0) close(fd);
     return run;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (wantOutput) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  // The tool starts with no signal blocked or ignored, whatever ours are.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  int failed = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int failed;
+  bool prepared;
+  {
+    StartSetup setup;
+    failed = setup.prepare(wantOutput ? out[1] : -1, err[1]);
+    prepared = failed == 0;
+    if (prepared) failed = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
+  }
   close(err[1]);
   if (wantOutput) close(out[1]);
   if (failed) {
     close(err[0]);
     if (wantOutput) close(out[0]);
-    run.startError = strerror(failed);
+    run.startError = prepared ? strerror(failed) : std::string("its start could not be prepared: ") + strerror(failed);
     return run;
   }
   run.started = true;

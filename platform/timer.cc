@@ -43,8 +43,6 @@ std::mutex tableMutex;
 auto& timers = *new std::map<HTIMER, std::unique_ptr<Timer>>;
 HTIMER lastHandle = 0;
 
-constexpr int64_t kClockStepMs = 60 * 1000;
-
 // The wall clock's lead over the boot-time clock: what a step changes.
 int64_t wallClockLeadMs() {
   timespec wall, boot;
@@ -82,7 +80,7 @@ void run(Timer* t, HEV hev) {
       if (read(t->clockFd, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
         watchClockSteps(t->clockFd);
         const int64_t now = wallClockLeadMs();
-        if (std::llabs(now - lead) >= kClockStepMs) {  // the sun moved
+        if (clockStepMovesTheSun(lead, now)) {
           DosPostEventSem(hev);
           lead = now;
         }
@@ -94,6 +92,10 @@ void run(Timer* t, HEV hev) {
 }
 
 }  // namespace
+
+bool clockStepMovesTheSun(int64_t leadBeforeMs, int64_t leadNowMs) {
+  return std::llabs(leadNowMs - leadBeforeMs) >= 60 * 1000;
+}
 
 APIRET timerStartDue(uint32_t milliseconds, int64_t firstDueMs, HEV hev, HTIMER* handle) {
   auto t = std::make_unique<Timer>();

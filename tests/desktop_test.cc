@@ -175,6 +175,8 @@ TEST(DesktopTest, KdeWallpaperRecord) {
   misnamed[3].first = "7); evil(/plugin";
   EXPECT_TRUE(kdeRestoreCommand(misnamed).empty());
   EXPECT_TRUE(kdeRestoreCommand(Wallpaper(record.begin(), record.begin() + 2)).empty());
+  EXPECT_NE(kdePlainBlackCommand({"1", "7"})[4].find("for (const id of [1, 7])"), std::string::npos);
+  EXPECT_TRUE(kdePlainBlackCommand({"1", "7]) evil(); for (const id of ["}).empty());
 }
 
 TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {
@@ -429,32 +431,38 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
 }
 
 // The conversion to the server's pixels, at widths that do and do not
-// divide into the four-pixel steps.
+// divide into the four-pixel steps, at 24 bits and at 16 (5-6-5: each
+// channel's top bits).
 TEST_F(DesktopX11Test, ServerImageHoldsEveryPixel) {
-  Xvfb server("64x48");
-  ASSERT_NE(server.display(), "");
-  Display* d = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(d, nullptr);
-  for (int width : {1, 4, 7, 13}) {
-    std::vector<uint8_t> rows(3 * width * 2);
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + 11);
-    const X11Picture pic = {rows.data(), 3 * static_cast<size_t>(width), width, 2};
-    ServerImage image(d, width, 2);
-    ASSERT_TRUE(image.ok());
-    image.fill(pic, 0, 2);
-    Pixmap pm = XCreatePixmap(d, DefaultRootWindow(d), width, 2, DefaultDepth(d, 0));
-    GC gc = XCreateGC(d, pm, 0, nullptr);
-    image.put(pm, gc, 0, 0, 0, 0, width, 2);
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < width; ++x) {
-        const uint8_t* p = pic.at(x, y);
-        EXPECT_EQ(pixelAt(d, pm, x, y), static_cast<unsigned long>(p[2] << 16 | p[1] << 8 | p[0]))
-            << width << ": " << x << "," << y;
-      }
-    XFreeGC(d, gc);
-    XFreePixmap(d, pm);
+  for (const char* screen : {"64x48x24", "64x48x16"}) {
+    Xvfb server(screen);
+    ASSERT_NE(server.display(), "");
+    Display* d = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(d, nullptr);
+    const bool deep = DefaultDepth(d, 0) == 24;
+    ASSERT_EQ(DefaultDepth(d, 0), deep ? 24 : 16) << screen;
+    for (int width : {1, 4, 7, 13}) {
+      std::vector<uint8_t> rows(3 * width * 2);
+      for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + 11);
+      const X11Picture pic = {rows.data(), 3 * static_cast<size_t>(width), width, 2};
+      ServerImage image(d, width, 2);
+      ASSERT_TRUE(image.ok());
+      image.fill(pic, 0, 2);
+      Pixmap pm = XCreatePixmap(d, DefaultRootWindow(d), width, 2, DefaultDepth(d, 0));
+      GC gc = XCreateGC(d, pm, 0, nullptr);
+      image.put(pm, gc, 0, 0, 0, 0, width, 2);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint8_t* p = pic.at(x, y);
+          const unsigned long want = deep ? static_cast<unsigned long>(p[2] << 16 | p[1] << 8 | p[0])
+                                          : static_cast<unsigned long>((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3);
+          EXPECT_EQ(pixelAt(d, pm, x, y), want) << screen << " " << width << ": " << x << "," << y;
+        }
+      XFreeGC(d, gc);
+      XFreePixmap(d, pm);
+    }
+    XCloseDisplay(d);
   }
-  XCloseDisplay(d);
 }
 #endif
 

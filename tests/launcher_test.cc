@@ -1,6 +1,7 @@
 #include "platform/launcher.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "platform/codepage.h"
 
@@ -62,6 +63,20 @@ TEST(CodePageTest, Utf8CheckAndPrefix) {
   EXPECT_EQ(toUtf8("\xB0\xDB\xFF"), "\u2591\u2588\u00A0");  // box drawing, block, no-break space
   EXPECT_EQ(utf8Prefix("ab\u00e9", 3), "ab");             // never half a character
   EXPECT_EQ(utf8Prefix("ab\u00e9", 4), "ab\u00e9");
+}
+
+// Every high byte of code page 850 as glibc's own table reads it.
+TEST(CodePageTest, AllHighBytesMatchTheSystemsTable) {
+  iconv_t cd = iconv_open("UTF-8", "CP850");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    char in[1] = {static_cast<char>(b)}, out[8] = {};
+    char *from = in, *to = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    ASSERT_NE(iconv(cd, &from, &inLeft, &to, &outLeft), static_cast<size_t>(-1)) << b;
+    EXPECT_EQ(toUtf8(std::string(1, static_cast<char>(b))), std::string(out, to)) << std::hex << b;
+  }
+  iconv_close(cd);
 }
 
 }  // namespace

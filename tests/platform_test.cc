@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/sem.h"
+#include "platform/system.h"
 #include "platform/timer.h"
 #include "test_util.h"
 
@@ -99,28 +102,94 @@ TEST_F(PlatformTest, TimerDueDuringSuspendPostsOnceThenKeepsItsRhythm) {
   EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
 }
 
-// Steps of the wall clock by a millisecond, as a virtual machine's clock
-// makes them many times a second while it catches up, make no image each.
-// Stepping the clock needs root: skipped otherwise.
-TEST_F(PlatformTest, TinyClockStepsPostNothing) {
-  if (geteuid() != 0) GTEST_SKIP() << "stepping the clock needs root";
-  HEV hev;
-  ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTSTEPS", &hev, 0, false), NO_ERROR);
-  HTIMER timer;
-  ASSERT_EQ(DosStartTimer(3600 * 1000, hev, &timer), NO_ERROR);
-  for (int i = 0; i < 5; ++i) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    now.tv_nsec += 1000000;
-    if (now.tv_nsec >= 1000000000) {
-      now.tv_nsec -= 1000000000;
-      ++now.tv_sec;
+// A step of the wall clock makes an image only once it moved a minute or
+// more either way; a virtual machine catching up steps it by milliseconds.
+TEST(TimerTest, ClockStepThreshold) {
+  const struct {
+    int64_t before, now;
+    bool posts;
+  } cases[] = {
+      {1000, 1001, false},         {0, 59999, false}, {0, 60000, true},  {0, -60000, true},
+      {5000, 5000 - 59999, false}, {0, 3600000, true}, {-60000, 0, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(clockStepMovesTheSun(c.before, c.now), c.posts) << c.before << " -> " << c.now;
+}
+
+// Only a directory of this user's that others can neither enter nor write
+// holds the locks.
+TEST_F(PlatformTest, LockDirectoryMustBePrivate) {
+  const struct {
+    const char* name;
+    int mode;  // -1: not made here
+    bool accepted;
+  } cases[] = {
+      {"d700", 0700, true}, {"d770", 0770, false}, {"d755", 0755, false}, {"d750", 0750, false},
+      {"d702", 0702, false}, {"d777", 0777, false}, {"link", -1, false}, {"file", -1, false},
+      {"missing", -1, false},
+  };
+  ASSERT_EQ(symlink("d700", "link"), 0);
+  writeBytes("file", {});
+  for (const auto& c : cases) {
+    if (c.mode >= 0) {
+      ASSERT_EQ(mkdir(c.name, 0700), 0);
+      ASSERT_EQ(chmod(c.name, c.mode), 0);  // past the umask
     }
-    ASSERT_EQ(clock_settime(CLOCK_REALTIME, &now), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ownPrivateDirectory(dir + "/" + c.name), c.accepted) << c.name;
   }
-  EXPECT_EQ(DosWaitEventSem(hev, 100), ERROR_TIMEOUT);
-  EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
+}
+
+// HELIORAMA_SCREEN: exactly WIDTHxHEIGHT, each 1 to 32767 (a bitmap's 16
+// bits); anything else gives 0.
+TEST(ScreenSizeTest, TheVariableIsReadStrictly) {
+  const struct {
+    const char* value;
+    int width, height;
+  } cases[] = {
+      {"32767x1", 32767, 1}, {"1x32767", 1, 32767}, {"32768x1", 0, 0}, {"1x32768", 0, 0},
+      {"640x480", 640, 480}, {"0x5", 0, 0},         {"5x", 0, 0},      {" 5x5", 0, 0},
+  };
+  for (const auto& c : cases) {
+    setenv("HELIORAMA_SCREEN", c.value, 1);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), c.width) << c.value;
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), c.height) << c.value;
+  }
+  unsetenv("HELIORAMA_SCREEN");
+}
+
+// Only a process of this user with exactly the name is taken for a copy of
+// ours: children that rename themselves, one of them under another user.
+TEST(ProcessTest, OnlyOurOwnNamedProcessCounts) {
+  const struct {
+    const char* name;
+    bool otherUser;
+    bool ours;
+  } cases[] = {
+      {"globe", false, true}, {"globex", false, false}, {"glob", false, false}, {"globe", true, false},
+  };
+  for (const auto& c : cases) {
+    if (c.otherUser && geteuid() != 0) continue;  // only root can become another user
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      prctl(PR_SET_NAME, c.name);
+      if (c.otherUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+      if (write(ready[1], "", 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(processIsOurs(child, "globe"), c.ours) << c.name << (c.otherUser ? " of another user" : "");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(processIsOurs(child, "globe")) << "gone";
+    close(ready[0]);
+    close(ready[1]);
+  }
+  EXPECT_FALSE(processIsOurs(0, "globe"));
+  EXPECT_FALSE(processIsOurs(-1, "globe"));
 }
 
 TEST_F(PlatformTest, TimerStopsAtOnceDuringALongWait) {

@@ -12,7 +12,8 @@
 
 class Xvfb {
  public:
-  /// Starts Xvfb with one screen of the given size; display() is "" on failure.
+  /// Starts Xvfb with one screen of the given size ("WxH", or "WxHxDEPTH";
+  /// 24 bits by default); display() is "" on failure.
 /// -noreset: like a desktop that has clients, the server keeps its state
 /// between our short connections.
   explicit Xvfb(const std::string& size) {
@@ -29,7 +30,7 @@ class Xvfb {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", (size + "x24").c_str(), "-nolisten",
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", (size.find('x') != size.rfind('x') ? size : size + "x24").c_str(), "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
       }

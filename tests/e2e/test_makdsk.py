@@ -112,13 +112,15 @@ class MakdskTest(unittest.TestCase):
         self.assertEqual((check.returncode, check.stdout), (0, ""), launcher)
 
     def test_launchers_start_the_program_as_meant(self):
-        # A run directory whose path holds ";", "%", blanks and a quote, a
-        # program name with a blank, and a command line with quotes.
-        self.run_dir = os.path.join(self.top, 'run; 50% "q"')
+        # A run directory whose path holds ";", "^", "%", blanks and a quote,
+        # a program name with a blank, and a command line with quotes. The
+        # result is written whole under another name, then renamed.
+        self.run_dir = os.path.join(self.top, 'run; 50% "q" ^x')
         os.mkdir(self.run_dir)
         program = os.path.join(self.run_dir, "show args")
         with open(program, "w") as f:
-            f.write('#!/bin/sh\n{ pwd; for a; do printf "[%s]\\n" "$a"; done; } > "$ARGS_OUT"\n')
+            f.write('#!/bin/sh\n{ pwd; for a; do printf "[%s]\\n" "$a"; done; } > "$ARGS_OUT.part"\n'
+                    'mv "$ARGS_OUT.part" "$ARGS_OUT"\n')
         os.chmod(program, 0o755)
         os.mkdir(os.path.join(self.run_dir, "work"))
         script = ("-FOLDER\nWP_DESKTOP\nTools\nREPLACE\nOBJECTID=<TOOLS>\n\n"
