@@ -71,6 +71,10 @@ void createItem(char folder) {
 
   HOBJECT hObject = WinCreateObject(folder ? "wpFolder" : "wpProgram", name.c_str(), setup.c_str(),
                                     where.c_str(), mode);
+  if (hObject == 0 && !objectsProblem().empty()) {  // no object could be made: stop here
+    printf("%s%s\n\n", kSeparator, objectsProblem().c_str());
+    displayItemError();
+  }
   if (hObject == 0 && mode == CO_REPLACEIFEXISTS) {
     printf("%s", kSeparator);
     printf("An error occured while creating the object:");

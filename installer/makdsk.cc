@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/objects.h"
 
 char buffer[256];
 int32_t currentItem = 0;
@@ -26,6 +27,7 @@ void upperCase(char* s) {
 }
 
 void displayItemError() {
+  saveObjects();  // what was made before stays known
   printf("MAKDSK does not know what to do with:\n\n%s", buffer);
   setupFile.close();
   setupFile.open(kScript);
@@ -77,5 +79,24 @@ int makdskMain() {
     }
   }
   setupFile.close();
+  if (!saveObjects()) {
+    printf("%sThe objects were made, but their list could not be written (%s).\n", kSeparator,
+           objectRegistryPath().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int removeMain() {
+  std::vector<std::string> removed, kept;
+  if (!removeObjects(&removed, &kept)) {
+    const std::string problem = objectsProblem();
+    fprintf(stderr, "MAKDSK: nothing removed: %s\n",
+            problem.empty() ? ("cannot use " + objectRegistryPath()).c_str() : problem.c_str());
+    return 1;
+  }
+  for (const std::string& path : removed) printf("Removed: %s\n", path.c_str());
+  for (const std::string& path : kept) printf("Kept (not empty, or not MAKDSK's): %s\n", path.c_str());
+  if (removed.empty() && kept.empty()) printf("MAKDSK made nothing that is still there.\n");
   return 0;
 }

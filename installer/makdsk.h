@@ -37,3 +37,6 @@ void createItem(char folder);
 
 /// Runs MAKDSK in the current directory; returns the exit status.
 int makdskMain();
+
+/// MAKDSK --remove: takes back every object MAKDSK made; the exit status.
+int removeMain();

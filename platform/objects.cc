@@ -1,16 +1,19 @@
 #include "platform/objects.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -33,67 +36,10 @@ std::string xdgDir(const char* variable, const char* fallback) {
   return h.empty() ? "" : h + "/" + fallback;
 }
 
-// XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/..." or an absolute path).
-std::string desktopDir() {
-  const std::string h = home();
-  if (h.empty()) return "";
-  std::ifstream dirs(xdgDir("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
-  for (std::string line; std::getline(dirs, line);) {
-    const std::string key = "XDG_DESKTOP_DIR=\"";
-    if (line.compare(0, key.size(), key) != 0 || line.back() != '"') continue;
-    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.compare(0, 5, "$HOME") == 0) value = h + value.substr(5);
-    if (!value.empty() && value[0] == '/') return value;
-  }
-  return h + "/Desktop";
-}
-
 std::string upper(std::string s) {
   for (char& c : s) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   return s;
 }
-
-// Object ids and their paths, one "<ID> TAB path" a line. Ids match without
-// regard to letter case (scripts upper-case locations) and are kept as
-// written.
-struct Registry {
-  struct Entry {
-    std::string id, path;
-  };
-  std::map<std::string, Entry> byId;  // keyed by the upper-cased id
-
-  static std::string file() {
-    const std::string data = xdgDir("XDG_DATA_HOME", ".local/share");
-    return data.empty() ? "" : data + "/heliorama/objects";
-  }
-  void load() {
-    std::ifstream in(file());
-    for (std::string line; std::getline(in, line);) {
-      size_t tab = line.find('\t');
-      if (tab != std::string::npos) add(line.substr(0, tab), line.substr(tab + 1));
-    }
-  }
-  void add(const std::string& id, const std::string& path) { byId[upper(id)] = {id, path}; }
-  const Entry* find(const std::string& id) const {
-    auto it = byId.find(upper(id));
-    return it == byId.end() ? nullptr : &it->second;
-  }
-  bool claims(const std::string& path, const std::string& except) const {
-    const std::string own = upper(except);
-    for (const auto& [key, entry] : byId)
-      if (entry.path == path && key != own) return true;
-    return false;
-  }
-  // A moved folder takes the ids of everything inside it along.
-  void moved(const std::string& from, const std::string& to) {
-    for (auto& [key, entry] : byId) {
-      if (entry.path == from) entry.path = to;
-      else if (entry.path.compare(0, from.size() + 1, from + "/") == 0)
-        entry.path = to + entry.path.substr(from.size());
-    }
-  }
-  bool save() const;
-};
 
 bool makeDirs(const std::string& path) {
   for (size_t i = 1; i <= path.size(); ++i) {
@@ -105,22 +51,163 @@ bool makeDirs(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Registry::save() const {
-  const std::string path = file();
-  if (path.empty() || !makeDirs(path.substr(0, path.rfind('/')))) return false;
-  std::string text;
-  for (const auto& [key, entry] : byId) text += entry.id + "\t" + entry.path + "\n";
-  ReplacingFile out;
-  return out.open(path) && out.write(text.data(), text.size()) && out.commit();
+// What this process found wrong with the files it reads; empty when none.
+std::string problem;
+
+// Reads a small file without ever waiting on it: a missing file is empty,
+// anything but a regular file (a FIFO, a directory) is refused.
+bool readRegularFile(const std::string& path, std::string* text) {
+  text->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    problem = path + ": " + strerror(errno);
+    return false;
+  }
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    text->resize(static_cast<size_t>(st.st_size));
+    text->resize(readFully(fd, text->data(), text->size()));
+  }
+  close(fd);
+  if (!regular) problem = path + " is not a regular file";
+  return regular;
 }
 
-std::string locationDir(const std::string& location, const Registry& registry) {
+// XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/..." or an absolute path).
+std::string desktopDir() {
+  const std::string h = home();
+  std::string dirs;
+  if (h.empty() || !readRegularFile(xdgDir("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", &dirs)) return "";
+  std::stringstream lines(dirs);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string key = "XDG_DESKTOP_DIR=\"";
+    if (line.compare(0, key.size(), key) != 0 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.compare(0, 5, "$HOME") == 0) value = h + value.substr(5);
+    if (!value.empty() && value[0] == '/') return value;
+  }
+  return h + "/Desktop";
+}
+
+// The objects MAKDSK made, one "<ID> TAB path" a line ("TAB path" for an
+// object without an id). Ids match without regard to letter case (scripts
+// upper-case locations) and are kept as written. A run takes the registry's
+// lock for its whole length, so runs at the same time take turns; it reads
+// the registry once and writes it once, at its end.
+class Registry {
+ public:
+  static std::string file() {
+    const std::string data = xdgDir("XDG_DATA_HOME", ".local/share");
+    return data.empty() ? "" : data + "/heliorama/objects";
+  }
+
+  /// Locks and reads the registry on first use; false when it cannot be
+  /// used (then `problem` may say why).
+  bool open() {
+    if (tried_) return usable_;
+    tried_ = true;
+    const std::string path = file();
+    if (path.empty() || !makeDirs(path.substr(0, path.rfind('/'))) || !lock(path + ".lock")) return false;
+    std::string text;
+    if (!readRegularFile(path, &text)) return false;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t tab = line.find('\t');
+      if (tab != std::string::npos) add(line.substr(0, tab), line.substr(tab + 1));
+    }
+    usable_ = true;
+    return true;
+  }
+
+  /// The path of the object with this id, or null.
+  const std::string* find(const std::string& id) const {
+    const auto it = ids_.find(upper(id));
+    return it == ids_.end() ? nullptr : &it->second;
+  }
+  /// Whether MAKDSK made path, and then the id it was made for ("" none).
+  const std::string* madeFor(const std::string& path) const {
+    const auto it = paths_.find(path);
+    return it == paths_.end() ? nullptr : &it->second;
+  }
+  void add(const std::string& id, const std::string& path) {
+    if (!id.empty()) {
+      const auto old = ids_.find(upper(id));
+      if (old != ids_.end()) paths_.erase(old->second);
+      ids_[upper(id)] = path;
+    }
+    paths_[path] = id;
+    changed_ = true;
+  }
+  void forget(const std::string& path) {
+    const auto it = paths_.find(path);
+    if (it == paths_.end()) return;
+    if (!it->second.empty()) ids_.erase(upper(it->second));
+    paths_.erase(it);
+    changed_ = true;
+  }
+  // A moved folder takes everything inside it along.
+  void moved(const std::string& from, const std::string& to) {
+    std::map<std::string, std::string> old;
+    old.swap(paths_);
+    ids_.clear();
+    for (const auto& [path, id] : old) {
+      if (path == from) add(id, to);
+      else if (path.compare(0, from.size() + 1, from + "/") == 0) add(id, to + path.substr(from.size()));
+      else add(id, path);
+    }
+  }
+  const std::map<std::string, std::string>& paths() const { return paths_; }
+
+  /// Writes the registry when this run changed it (none left: no file).
+  bool save() {
+    if (!changed_) return true;
+    const std::string path = file();
+    std::string text;
+    for (const auto& [made, id] : paths_) text += id + "\t" + made + "\n";
+    if (text.empty()) return removeFile(path) || errno == ENOENT;
+    ReplacingFile out;
+    if (!out.open(path) || !out.write(text.data(), text.size()) || !out.commit()) return false;
+    changed_ = false;
+    return true;
+  }
+
+ private:
+  // Waits for another run's lock for a while, never for ever.
+  bool lock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      problem = path + (fd < 0 ? std::string(": ") + strerror(errno) : " is not a regular file");
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 50) {
+      if (waited >= 30000) {
+        problem = "another MAKDSK has held " + path + " for 30 seconds";
+        close(fd);
+        return false;
+      }
+      usleep(50 * 1000);
+    }
+    return true;  // held until the process ends
+  }
+
+  std::map<std::string, std::string> paths_;  // path -> id as written
+  std::map<std::string, std::string> ids_;    // upper-cased id -> path
+  bool tried_ = false, usable_ = false, changed_ = false;
+};
+
+Registry registry;
+
+std::string locationDir(const std::string& location) {
   if (location == "<WP_DESKTOP>") return desktopDir();
   if (location == "<WP_START>") return xdgDir("XDG_CONFIG_HOME", ".config") + "/autostart";
   if (location == "<WP_PROGRAMSFOLDER>")
     return xdgDir("XDG_DATA_HOME", ".local/share") + "/applications";
-  const Registry::Entry* entry = registry.find(location);
-  return entry ? entry->path : "";
+  const std::string* folder = registry.find(location);
+  return folder ? *folder : "";
 }
 
 // A title as one file name that stays inside its location and leaves room
@@ -164,15 +251,17 @@ bool exists(const std::string& path) {
 std::set<std::string> madeThisRun;
 
 // The object's file: its title, then "title (2)", "title (3)"... past the
-// names that belong to another object. An object keeps a name it has.
+// names that belong to another object or to the user (a file MAKDSK did not
+// make is never replaced). An object keeps a name it has.
 std::string choosePath(const std::string& dir, const std::string& title, const char* extension,
-                       const Registry& registry, const std::string& id) {
-  const Registry::Entry* own = id.empty() ? nullptr : registry.find(id);
+                       const std::string& id) {
+  const std::string* own = id.empty() ? nullptr : registry.find(id);
   const std::string base = dir + "/" + fileBase(title);
   for (int n = 1; n < 1000; ++n) {
     const std::string path = base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + extension;
-    if (own && own->path == path) return path;
-    if (!registry.claims(path, id) && !madeThisRun.count(path)) return path;
+    if (own && *own == path) return path;
+    const std::string* madeFor = registry.madeFor(path);
+    if (madeFor ? madeFor->empty() && id.empty() && !madeThisRun.count(path) : !exists(path)) return path;
   }
   return "";
 }
@@ -192,22 +281,21 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
                         const char* location, uint32_t flags) {
   const bool folder = strcmp(className, "wpFolder") == 0;
   if (!folder && strcmp(className, "wpProgram") != 0) return 0;
-  Registry registry;
-  registry.load();
-  const std::string dir = locationDir(location, registry);
+  if (!registry.open()) return 0;
+  const std::string dir = locationDir(location);
   if (dir.empty() || !makeDirs(dir)) return 0;
   std::map<std::string, std::string> keys = parseSetup(setup);
   if (!folder && keys["EXENAME"].empty()) return 0;
   std::string id = keys["OBJECTID"];
   for (char& c : id) c = c == '\t' || c == '\n' ? ' ' : c;  // the registry's separators
   if (!id.empty() && id.front() != '<') id = "<" + id + ">";
-  const std::string path = choosePath(dir, title, folder ? "" : ".desktop", registry, id);
+  const std::string path = choosePath(dir, title, folder ? "" : ".desktop", id);
   if (path.empty()) return 0;
 
-  const Registry::Entry* known = id.empty() ? nullptr : registry.find(id);
-  if (known && exists(known->path)) {
+  const std::string* known = id.empty() ? nullptr : registry.find(id);
+  if (known && exists(*known)) {
     if (flags != CO_REPLACEIFEXISTS) return 0;
-    const std::string old = known->path;
+    const std::string old = *known;
     if (old != path) {
       // A folder under a new title moves with its contents; a launcher is
       // written anew and the old one removed.
@@ -216,6 +304,7 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
         registry.moved(old, path);
       } else if (isLauncher(old)) {
         removeFile(old);
+        registry.forget(old);
       }
     }
   } else if (id.empty() && flags != CO_REPLACEIFEXISTS && exists(path)) {
@@ -230,11 +319,43 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
     if (!file.open(path) || !file.write(entry.data(), entry.size()) || !file.commit()) return 0;
     chmod(path.c_str(), 0755);  // desktops only start launchers that are executable
   }
-  if (id.empty()) {
-    madeThisRun.insert(path);
-  } else {
-    registry.add(id, path);
-    if (!registry.save()) return 0;
-  }
+  if (id.empty()) madeThisRun.insert(path);
+  registry.add(id, path);
   return nextHandle();
+}
+
+std::string objectsProblem() { return problem; }
+
+bool saveObjects() { return registry.save(); }
+
+std::string objectRegistryPath() { return Registry::file(); }
+
+bool removeObjects(std::vector<std::string>* removed, std::vector<std::string>* kept) {
+  if (!registry.open()) return false;
+  // Deepest first: a folder's launchers and folders go before it. Only
+  // launchers are deleted, and folders only when empty: the user's own
+  // files, and the folders that hold them, stay.
+  const auto& all = registry.paths();
+  std::vector<std::string> paths;
+  for (const auto& entry : all) paths.push_back(entry.first);
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    const std::string& path = *it;
+    struct stat st;
+    const bool present = lstat(path.c_str(), &st) == 0;
+    const bool gone = !present || (S_ISDIR(st.st_mode) ? rmdir(path.c_str()) == 0
+                                                       : S_ISREG(st.st_mode) && isLauncher(path) && removeFile(path));
+    if (gone) {
+      if (present) removed->push_back(path);
+      registry.forget(path);
+    } else {
+      kept->push_back(path);
+    }
+  }
+  if (!registry.save()) return false;
+  if (kept->empty()) {  // nothing of MAKDSK's left: its lock and folder go too
+    const std::string file = Registry::file();
+    removeFile(file + ".lock");
+    rmdir(file.substr(0, file.rfind('/')).c_str());
+  }
+  return true;
 }

@@ -167,6 +167,12 @@ int32_t WinQuerySysValue(int32_t, int32_t index) {
   return index == SV_CXSCREEN ? width : height;
 }
 
+bool screenVariableValid() {
+  const char* size = getenv("HELIORAMA_SCREEN");
+  int width, height;
+  return !size || !*size || parseSize(size, &width, &height);
+}
+
 uint64_t physicalMemory() {
   long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;

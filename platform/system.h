@@ -51,3 +51,6 @@ constexpr int32_t SV_CYSCREEN = 21;
 /// desktop's (the X display's primary monitor, sway's largest output), else
 /// the preferred mode of a connected DRM output, else 1920 x 1080.
 int32_t WinQuerySysValue(int32_t hwnd, int32_t index);
+/// False when HELIORAMA_SCREEN is set but not exactly WIDTHxHEIGHT within
+/// bounds (checked at start, before anything waits).
+bool screenVariableValid();

@@ -182,6 +182,8 @@ int globeMain() {
   // field still shows the cities.
   settings.cityDiameter = 1;
   creatingImage = 0;
+  // Said at once, not after the start-up delay.
+  if (!screenVariableValid()) fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
   if (!createNames(consoleInteractive())) return 1;
   semSetNote(kRefreshEventName, consoleInteractive() ? kPanelNote : kBackgroundNote);
   DosResetEventSem(refreshEvent, nullptr);
@@ -208,8 +210,6 @@ int globeMain() {
     reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
   screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-  if (screenWidth <= 0 || screenHeight <= 0)
-    fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
   frameBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(screenWidth) * screenHeight * 3 + 1];
   if (!frameBuffer) fatalError("Not enough memory for the image");
   // Formatted output and the console need more than a small stack, far less

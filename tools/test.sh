@@ -27,7 +27,7 @@ build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined
 (cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ASAN_OPTIONS=detect_leaks=1 ctest -LE script --output-on-failure)
+  ASAN_OPTIONS=detect_leaks=1 ctest -LE once --output-on-failure)
 
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
 build "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread

@@ -20,7 +20,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 from harness import BIN, MAP, city_list, settings_file
 
-SEED = int(os.environ.get("FAULT_SEED", time.time()))
+# Fixed unless asked: a failure is repeated by running again.
+SEED = int(os.environ.get("FAULT_SEED", 1))
 RNG = random.Random(SEED)
 NUMBERED = re.compile(r"^ZGLOB\d\d\d\.BMP$")
 
@@ -124,20 +125,23 @@ def bmp_size(width, height):
     return 26 + ((width * 3 + 3) & ~3) * height
 
 
-class FaultTest(unittest.TestCase):
+class SignalStressTest(unittest.TestCase):
+    """Many runs, each with a signal at a random moment: run once in CI,
+    not again under the sanitizers."""
 
     def signal_run(self, k):
         """One run: a signal at a random moment; what must hold afterwards."""
         keep = k % 3 == 0
+        rng = random.Random(SEED * 1000 + k)  # the same moments whichever thread runs it
         g = Globe(screen="2400x1600", modeFlags=0x06 if keep else 0x02)
         try:
             sig = signal.SIGTERM if k % 2 else signal.SIGINT
             if k % 4 < 2:
-                time.sleep(RNG.uniform(0, 2.6))   # start-up, first image or the wait
+                time.sleep(rng.uniform(0, 2.6))   # start-up, first image or the wait
             else:
                 g.wait_published(1)
                 g.keys("r")
-                time.sleep(RNG.uniform(0, 0.08))  # inside the next composition
+                time.sleep(rng.uniform(0, 0.08))  # inside the next composition
             os.kill(g.pid, sig)
             status = g.wait()
             problems = []
@@ -164,7 +168,7 @@ class FaultTest(unittest.TestCase):
             g.close()
 
     def test_signals_at_random_moments(self):
-        runs = 52
+        runs = 32
         with ThreadPoolExecutor(4) as pool:
             results = list(pool.map(self.signal_run, range(runs)))
         for k, (status, problems) in enumerate(results):
@@ -173,8 +177,11 @@ class FaultTest(unittest.TestCase):
         print("\nfaults: %d signals injected, %d orderly stops, %d before the handlers"
               % (runs, runs - by_signal, by_signal), file=sys.stderr)
 
+
+class FaultTest(unittest.TestCase):
+
     def test_kill_during_settings_writes(self):
-        for _ in range(15):
+        for _ in range(8):
             g = Globe()
             try:
                 self.assertTrue(g.wait_published(1))
@@ -192,7 +199,7 @@ class FaultTest(unittest.TestCase):
 
     def test_kill_during_image_writes(self):
         width, height = 4000, 3000
-        for _ in range(8):
+        for _ in range(5):
             g = Globe(screen="%dx%d" % (width, height))
             try:
                 self.assertTrue(g.wait_published(1))

@@ -340,6 +340,7 @@ class BackgroundTest(ProgramTest):
                 self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
                 self.assertEqual(self.files(), ["GLOBE.CFG"])
                 os.remove(self.desktop_log)
+                self.write("GLOBE.CFG", settings_file())  # a short start-up delay from now on
 
     def test_status_and_stop(self):
         self.write("GLOBE.CFG", settings_file())

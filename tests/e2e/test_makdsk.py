@@ -289,6 +289,89 @@ class MakdskTest(unittest.TestCase):
             self.assertEqual(f.read(), "BACKGROUND=%s/ZGLOB000.BMP\n" % self.run_dir)
         self.assertEqual(subprocess.run([globe, "--stop"], env=env).returncode, 0)
 
+    def test_a_users_own_file_is_never_replaced_or_removed(self):
+        menu = os.path.join(self.home, ".local/share/applications")
+        os.makedirs(menu)
+        own = b"[Desktop Entry]\nType=Application\nName=My own globe launcher\nExec=/usr/local/bin/myglobe\n"
+        mine = os.path.join(menu, "Heliorama globe.desktop")
+        with open(mine, "wb") as f:
+            f.write(own)
+        item = "-PROGRAM\nWP_PROGRAMSFOLDER\n%s\n%s\nEXENAME=/bin/true\n%s\n"
+        runs = [("Heliorama globe", "SKIP", ""), ("Heliorama globe", "REPLACE", ""),
+                ("Heliorama globe", "REPLACE", "OBJECTID=<MENU>"), ("Other", "REPLACE", "OBJECTID=<RENAMED>"),
+                ("Heliorama globe", "REPLACE", "OBJECTID=<RENAMED>")]  # a title changed onto the user's
+        for title, mode, setup in runs:
+            out, code = self.makdsk(item % (title, mode, setup))
+            self.assertEqual(code, 0, out)
+            with open(mine, "rb") as f:
+                self.assertEqual(f.read(), own, (title, mode, setup))
+        self.assertEqual(sorted(os.listdir(menu)), [
+            "Heliorama globe (2).desktop", "Heliorama globe (3).desktop", "Heliorama globe (4).desktop",
+            "Heliorama globe.desktop"])
+        out, code = self.remove()
+        self.assertEqual(code, 0, out)
+        self.assertEqual(os.listdir(menu), ["Heliorama globe.desktop"])
+
+    def remove(self):
+        p = subprocess.run([os.path.join(BIN, "MAKDSK"), "--remove"], cwd=self.run_dir,
+                           env={"HOME": self.home, "PATH": os.environ["PATH"]}, capture_output=True,
+                           text=True, timeout=30)
+        return p.stdout + p.stderr, p.returncode
+
+    def test_two_runs_at_once_both_complete(self):
+        def script(tag, mode):
+            return "".join("-PROGRAM\nWP_PROGRAMSFOLDER\n%s %d\n%s\nEXENAME=/bin/true\nOBJECTID=<%s_%d>\n\n"
+                           % (tag, k, mode, tag, k) for k in range(300))
+        runs = [os.path.join(self.top, tag) for tag in ("a", "b")]
+        for mode in ("SKIP", "REPLACE"):  # then a run that must find every object
+            procs = []
+            for run_dir in runs:
+                os.makedirs(run_dir, exist_ok=True)
+                with open(os.path.join(run_dir, "MAK.DSK"), "w") as f:
+                    f.write(script(os.path.basename(run_dir), mode))
+                procs.append(subprocess.Popen([os.path.join(BIN, "MAKDSK")], cwd=run_dir,
+                                              env={"HOME": self.home, "PATH": os.environ["PATH"]},
+                                              stdout=subprocess.PIPE, text=True))
+            for p in procs:
+                out = p.communicate(timeout=120)[0]
+                self.assertEqual(p.returncode, 0)
+                self.assertNotIn("error", out)
+            launchers = os.listdir(os.path.join(self.home, ".local/share/applications"))
+            self.assertEqual(len(launchers), 600, mode)
+            self.assertFalse([n for n in launchers if "(2)" in n], mode)
+            self.assertEqual(len(self.read(".local/share/heliorama/objects").splitlines()), 600)
+
+    def test_files_it_reads_that_would_block_are_refused(self):
+        for fifo in (".local/share/heliorama/objects", ".config/user-dirs.dirs",
+                     ".local/share/heliorama/objects.lock"):
+            with self.subTest(fifo):
+                shutil.rmtree(self.home)
+                path = os.path.join(self.home, fifo)
+                os.makedirs(os.path.dirname(path))
+                os.mkfifo(path)
+                out, code = self.makdsk(FOLDER % ("F", "REPLACE"))  # within the 30 s limit
+                self.assertEqual(code, 1)
+                self.assertIn(BANNER + path + " is not a regular file\n\nMAKDSK does not know", out)
+                self.assertTrue(out.endswith(EXITING), out)
+
+    def test_remove_takes_back_what_it_made_and_leaves_the_users_files(self):
+        shutil.copy(os.path.join(os.path.dirname(__file__), "../../installer/MAK.DSK"), self.run_dir)
+        self.assertEqual(self.makdsk(None)[1], 0)
+        with open(os.path.join(self.home, "Desktop/Heliorama/notes.txt"), "w") as f:
+            f.write("the user's")
+        out, code = self.remove()
+        self.assertEqual(code, 0, out)
+        self.assertIn("Kept (not empty, or not MAKDSK's): %s/Desktop/Heliorama\n" % self.home, out)
+        self.assertEqual(self.objects(), [".config", ".config/autostart", ".local/share/applications",
+                                          "Desktop", "Desktop/Heliorama", "Desktop/Heliorama/notes.txt"])
+        # Once the user's file is gone, a second removal takes the folder
+        # and MAKDSK's own list.
+        os.remove(os.path.join(self.home, "Desktop/Heliorama/notes.txt"))
+        out, code = self.remove()
+        self.assertEqual((code, out), (0, "Removed: %s/Desktop/Heliorama\n" % self.home))
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/heliorama")))
+        self.assertEqual(self.remove(), ("MAKDSK made nothing that is still there.\n", 0))
+
 
 if __name__ == "__main__":
     unittest.main()
