@@ -16,6 +16,7 @@ from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus
 from harness import ProgramTest, settings_file
 
 BLUE = (0x33, 0x66, 0x99)
+ORANGE = (0xcc, 0x66, 0x11)
 
 
 class DesktopCycle(CrashMixin, ScreenMixin):
@@ -64,6 +65,16 @@ class DesktopCycle(CrashMixin, ScreenMixin):
         t = self.run_globe()
         self.stop(t)
         self.assertTrue(self.shows(BLUE), "the user's wallpaper is not back after a kept picture")
+
+        # A wallpaper the user picks while globe runs stays at the clear stop.
+        t = self.run_globe()
+        picked = os.path.join(self.dir, ".picked.png")
+        Image.new("RGB", self.size, ORANGE).save(picked)
+        self.set_users_wallpaper(picked)
+        self.assertTrue(self.shows(ORANGE), "the user's new pick never showed")
+        self.stop(t)
+        self.assertTrue(self.shows(ORANGE, timeout=5), "the user's new pick was overwritten")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))
 
 
 def kde_tool(name):
