@@ -22,12 +22,13 @@ build() {  # build DIR [cmake options...]
 
 echo "== build and test"
 build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd "$top/build" && ctest --output-on-failure)
+# Two at a time: most end-to-end tests wait on the programs they drive.
+(cd "$top/build" && ctest -j2 --output-on-failure)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined
 (cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ASAN_OPTIONS=detect_leaks=1 ctest -LE once --output-on-failure)
+  ASAN_OPTIONS=detect_leaks=1 ctest -j2 -LE once --output-on-failure)
 
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
 build "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread
