@@ -5,8 +5,10 @@
 // Ctrl-Z gives the terminal back and stops, fg takes it again; they and a
 // resize leave the repaint to the next console operation or the key reader,
 // woken through the console's self-pipe. A copy of the 80 x 25 grid makes
-// that repaint possible whatever screen is showing. In a terminal smaller
-// than that grid only a notice shows; the grid is drawn once it fits.
+// that repaint possible whatever screen is showing. A terminal of 24 rows
+// (where every common terminal opens) shows all but the last row, which
+// holds only the credit line; in a smaller one only a notice shows, and the
+// grid is drawn once it fits.
 //
 // Without a terminal on standard input the console is silent: nothing is
 // written, and key reads wait until the program stops.
@@ -167,6 +169,7 @@ class TerminalConsole : public ConsoleBackend {
     if (row < 0 || row >= kConsoleRows || col < 0 || col >= kConsoleColumns) return;
     int shown = len < kConsoleColumns - col ? len : kConsoleColumns - col;
     memcpy(&cells_[row][col], text, shown);
+    if (row >= shownRows_) return;  // kept for a taller terminal
     std::string s;
     if (ansi_) {
       // Save, move, write, restore in one write(): the cursor stays put.
@@ -211,7 +214,7 @@ class TerminalConsole : public ConsoleBackend {
     std::string blank(right - left + 1, ' ');
     for (int r = top; r <= bottom && r < kConsoleRows; ++r) {
       memset(&cells_[r][left], ' ', right - left + 1);
-      s += at(r, left) + blank;
+      if (r < shownRows_) s += at(r, left) + blank;
     }
     s += "\x1b" "8";
     show(s);
@@ -314,17 +317,18 @@ class TerminalConsole : public ConsoleBackend {
   void repaintIfWanted() {
     if (!ansi_ || !repaintWanted.exchange(false)) return;
     struct winsize size;
-    small_ = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-             (size.ws_row < kConsoleRows || size.ws_col < kConsoleColumns);
+    const bool known = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+    shownRows_ = known && size.ws_row < kConsoleRows ? size.ws_row : kConsoleRows;
+    small_ = known && (size.ws_row < kConsoleRows - 1 || size.ws_col < kConsoleColumns);
     std::string s = "\x1b[?25l\x1b[H\x1b[2J";
     if (small_) {
       s += "Please enlarge the terminal to " + std::to_string(kConsoleColumns) + "x" +
-           std::to_string(kConsoleRows) + " (now " + std::to_string(size.ws_col) + "x" +
+           std::to_string(kConsoleRows - 1) + " (now " + std::to_string(size.ws_col) + "x" +
            std::to_string(size.ws_row) + ").";
       writeAll(s.data(), s.size());
       return;
     }
-    for (int r = 0; r < kConsoleRows; ++r) {
+    for (int r = 0; r < shownRows_; ++r) {
       int end = kConsoleColumns;
       while (end > 0 && cells_[r][end - 1] == ' ') --end;
       if (end > 0) s += at(r, 0) + std::string(cells_[r], end);
@@ -386,7 +390,8 @@ class TerminalConsole : public ConsoleBackend {
   bool ansi_ = false;
   bool inputGone_ = false;  // only the key reader touches it
   bool visible_ = true;
-  bool small_ = false;  // the terminal is smaller than the grid
+  bool small_ = false;  // the terminal is smaller than the grid less its credit row
+  int shownRows_ = kConsoleRows;  // 24 on a terminal of 24 rows
   int row_ = 0, col_ = 0;
   char cells_[kConsoleRows][kConsoleColumns];
 

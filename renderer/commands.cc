@@ -14,13 +14,16 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: globe [--status | --stop | --restore-wallpaper | --help | --version]\n"
+    "Usage: globe [--hold | --status | --stop | --restore-wallpaper | --help |\n"
+    "              --version]\n"
     "\n"
     "Paints the Earth as seen from space, lit by the Sun for the computer's\n"
     "clock, and makes it the desktop wallpaper every 1 to 60 minutes. In a\n"
     "terminal it shows a control panel; without one (standard input not a\n"
     "terminal, as at login) it runs in the background.\n"
     "\n"
+    "  --hold     run; after a failure wait for Enter (for launchers, whose\n"
+    "             terminal window closes when globe ends)\n"
     "  --status   tell whether globe runs, its pid and whether it has a panel\n"
     "             (exit status 0 when it runs, 3 when not)\n"
     "  --stop     stop the running globe in order (0 stopped, 3 none ran)\n"
@@ -97,6 +100,10 @@ int restoreWallpaper() {
 }  // namespace
 
 int globeCommand(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--hold") == 0) {
+    holdOnError = true;
+    return -1;
+  }
   if (argc == 2 && strcmp(argv[1], "--status") == 0) return status();
   if (argc == 2 && strcmp(argv[1], "--stop") == 0) return stopRunning();
   if (argc == 2 && strcmp(argv[1], "--restore-wallpaper") == 0) return restoreWallpaper();

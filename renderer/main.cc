@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "renderer/commands.h"
 #include "renderer/driver.h"
+#include "renderer/state.h"
 
 int main(int argc, char** argv) {
   const int option = globeCommand(argc, argv);
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
   int status = globeMain();
   consoleEnd();
   fflush(stdout);
+  if (status != 0) holdIfAsked();
   return status;
 }

@@ -1,5 +1,7 @@
 #include "renderer/state.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,10 +24,21 @@ uint8_t imageCounter = 0;
 double ambientFactor = 0;
 double lightFactor = 0;
 
+bool holdOnError = false;
+
+void holdIfAsked() {
+  if (!holdOnError || !isatty(STDIN_FILENO)) return;
+  fputs("Press Enter to close.", stdout);
+  fflush(stdout);
+  char line[64];
+  if (!fgets(line, sizeof line, stdin)) return;  // end of input closes too
+}
+
 void fatalError(const char* message) {
   consoleEnd();
   // Without a terminal the message goes where a session logs it.
   fprintf(consoleInteractive() ? stdout : stderr, "%s\n", message);
   fflush(stdout);
+  holdIfAsked();
   std::_Exit(1);  // no exit handlers: other threads still run
 }

@@ -44,3 +44,8 @@ extern double lightFactor;
 /// Ends globe at once after a fatal error: the terminal is given back, the
 /// message printed, exit status 1.
 [[noreturn]] void fatalError(const char* message);
+/// Set by --hold: a launcher's terminal window, which closes when globe
+/// ends, keeps a failure's message until Enter is pressed.
+extern bool holdOnError;
+/// Waits for Enter when holdOnError is set and there is a terminal.
+void holdIfAsked();

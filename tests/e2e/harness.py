@@ -46,7 +46,7 @@ class Terminal:
         return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
                               text=True).stdout
 
-    def start(self, program, extra_env=None, size=(80, 25)):
+    def start(self, program, extra_env=None, size=(80, 25), args=()):
         # An earlier run in the same directory left its status: not ours.
         for stale in (self.status_file, self.status_file + ".stty"):
             if os.path.exists(stale):
@@ -54,8 +54,9 @@ class Terminal:
         env = dict(self.env, **(extra_env or {}))
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         # After the program: its status, then the terminal modes it left.
+        command = " ".join(shlex.quote(a) for a in [os.path.join(BIN, program), *args])
         script = ("cd %s && env %s %s; echo $? > %s; stty -a > %s.stty; sleep 600" %
-                  (shlex.quote(self.dir), exports, shlex.quote(os.path.join(BIN, program)),
+                  (shlex.quote(self.dir), exports, command,
                    shlex.quote(self.status_file), shlex.quote(self.status_file)))
         self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "bash", "--norc",
                   "-c", script)

@@ -257,14 +257,24 @@ class JobControlTest(ProgramTest):
     def test_small_terminal_shows_a_notice_until_the_panel_fits(self):
         self.write("GLOBE.CFG", settings_file())
         t = self.terminal()
-        t.start("globe", size=(60, 18))
-        t.wait_for("Please enlarge the terminal to 80x25 (now 60x18).")
+        t.start("globe", size=(80, 23))
+        t.wait_for("Please enlarge the terminal to 80x24 (now 80x23).")
         self.wait_published(1)
         self.assertNotIn("Quit", t.screen())
-        t.tmux("resize-window", "-x", "80", "-y", "25")
+        # 24 rows, where terminals open: all but the credit line, and it works.
+        t.tmux("resize-window", "-x", "80", "-y", "24")
         t.wait_for("Q: Quit Heliorama", timeout=5)
         self.assertEqual(t.row(22)[40:57], "Q: Quit Heliorama")
         self.assertNotIn("enlarge", t.screen())
+        self.assertNotIn("The Earth, lit by the Sun", t.screen())
+        self.assertEqual(t.row(0).strip(), "Heliorama")  # nothing scrolled away
+        t.keys("9")
+        t.wait_for("New value? (0,99):")  # a prompt opens and takes a value
+        t.keys("40", "Enter")
+        t.wait_for("Ambient light: 40")
+        self.assertEqual(t.row(0).strip(), "Heliorama")
+        t.tmux("resize-window", "-x", "80", "-y", "25")
+        t.wait_for("The Earth, lit by the Sun, on your desktop", timeout=5)
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
 

@@ -77,6 +77,15 @@ class GlobeSpineTest(ProgramTest):
         # Without a terminal it is a background start: its message goes to
         # standard error.
         self.assertEqual(second.stderr, "globe is already running; only one copy can run at a time.\n")
+        # Started by a launcher (--hold), its window keeps the message until Enter.
+        held = self.terminal()
+        held.start("globe", args=("--hold",))
+        held.wait_for("globe is already running; only one copy can run at a time.")
+        held.wait_for("Press Enter to close.")
+        time.sleep(0.5)
+        self.assertFalse(os.path.exists(held.status_file))
+        held.keys("Enter")
+        self.assertEqual(held.exit_status(), 1)
         os.kill(t.pid("globe"), signal.SIGTERM)
         self.assertEqual(t.exit_status(), 0)
 

@@ -248,7 +248,7 @@ class MakdskTest(unittest.TestCase):
             ".local/share/applications/Heliorama globe.desktop", "Desktop", "Desktop/Heliorama",
             "Desktop/Heliorama/City list.desktop", "Desktop/Heliorama/Globe.desktop"])
         globe = self.read("Desktop/Heliorama/Globe.desktop")
-        self.assertIn("Exec=%s/globe\n" % self.run_dir, globe)
+        self.assertIn("Exec=%s/globe --hold\n" % self.run_dir, globe)
         self.assertIn("Path=%s\n" % self.run_dir, globe)
         self.assertIn("Terminal=true\n", globe)  # the panel
         self.assertIn("Icon=%s/heliorama.png\n" % self.run_dir, globe)
