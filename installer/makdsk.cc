@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/install.h"
 #include "platform/objects.h"
 
 char buffer[256];
@@ -17,7 +18,9 @@ const char kSeparator[] =
 
 namespace {
 
-const char kScript[] = "MAK.DSK";
+// MAK.DSK here, or for an installed MAKDSK started where there is none, the
+// installed one (its objects then start in the per-user directory).
+std::string script = "MAK.DSK";
 
 }  // namespace
 
@@ -30,7 +33,7 @@ void displayItemError() {
   saveObjects();  // what was made before stays known
   printf("MAKDSK does not know what to do with:\n\n%s", buffer);
   setupFile.close();
-  setupFile.open(kScript);
+  setupFile.open(script.c_str());
   for (int32_t headers = 0; headers < currentItem && !setupFile.eof();) {
     setupFile.readLine(buffer, 255);
     if (buffer[0] == '-') ++headers;
@@ -48,11 +51,17 @@ void displayItemError() {
 
 int makdskMain() {
   printf("MakDsk v1.1\nCreates the Heliorama desktop objects from MAK.DSK");
+  std::string why;
+  if (!enterUserDirectory(script.c_str(), &why)) {
+    printf("\n\n%s\n", why.c_str());
+    return 1;
+  }
+  if (!isRegularFile(script.c_str()) && !installedDataDir().empty()) script = installedDataDir() + "/MAK.DSK";
   curdir = currentDirectory();
   if (curdir.size() > 1 && curdir.back() == '/') curdir.pop_back();
 
-  const bool present = isRegularFile(kScript);
-  if (present) setupFile.open(kScript);
+  const bool present = isRegularFile(script.c_str());
+  if (present) setupFile.open(script.c_str());
   if (!present || setupFile.eof()) {
     printf("\n\nThe file MAK.DSK is missing or is in use by another\n"
            "process.  Please correct error and try again.\n\n");

@@ -91,5 +91,5 @@ std::string launcherText(const std::string& title, const std::map<std::string, s
   if (!icon.empty()) text += "Icon=" + escapeString(absolute(icon, currentDir)) + "\n";
   text += std::string("Terminal=") + (textModeProgram(setting(setup, "PROGTYPE")) ? "true" : "false") +
           "\n";
-  return text;
+  return text + "Categories=Utility;\n";  // where a menu lists it
 }

@@ -317,7 +317,9 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
     const std::string entry = launcherText(title, keys, currentDirectory());
     ReplacingFile file;
     if (!file.open(path) || !file.write(entry.data(), entry.size()) || !file.commit()) return 0;
-    chmod(path.c_str(), 0755);  // desktops only start launchers that are executable
+    // Desktops start a launcher on the desktop or in a folder only when it is
+    // executable; systemd warns at every login about an executable login item.
+    chmod(path.c_str(), location == std::string("<WP_START>") ? 0644 : 0755);
   }
   if (id.empty()) madeThisRun.insert(path);
   registry.add(id, path);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/install.h"
 #include "renderer/globe.h"
 #include "renderer/state.h"
 #include "shared/citylist.h"
@@ -81,7 +82,7 @@ void drawCityMarkers() {
   static const uint8_t homeColour[3] = {255, 255, 50};
   bool homeFound = false;
   {
-    SharedFile file(kCityListFile);
+    SharedFile file(dataFile(kCityListFile).c_str());
     if (!file.isOpen()) fatalError("Error opening file USERS.NFO");
     CityListReader list(file.fd());
     int32_t x, y;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/desktop.h"
+#include "platform/install.h"
 #include "platform/sem.h"
 #include "platform/system.h"
 #include "renderer/driver.h"
@@ -34,6 +35,9 @@ const char kUsage[] =
     "Files in the current directory: GLOBE.CFG (settings, written by the\n"
     "panel), mundo.pcx (earth map), users.nfo (city list, from userloc);\n"
     "images ZGLOBnnn.BMP and ZGLOBE.BMP in GLOBETMP or the current directory.\n"
+    "An installed globe started where there is no mundo.pcx works in\n"
+    "${XDG_DATA_HOME:-~/.local/share}/heliorama and reads the installed map\n"
+    "and city list unless that directory holds its own.\n"
     "Environment: GLOBETMP, HELIORAMA_DESKTOP (auto, x11, gnome, kde, xfce,\n"
     "sway, log:FILE, none), HELIORAMA_SCREEN (WIDTHxHEIGHT).\n"
     "More in README.md of the source tree.\n";
@@ -78,6 +82,11 @@ int stopRunning() {
 // What a clear stop does, for a globe that is not running: after "save
 // background", or before removing globe.
 int restoreWallpaper() {
+  std::string why;
+  if (!enterUserDirectory("mundo.pcx", &why)) {
+    fprintf(stderr, "globe: %s\n", why.c_str());
+    return 1;
+  }
   SemHolder holder;
   if (semHolder(kRefreshEventName, &holder)) {
     fprintf(stderr, "globe is running (pid %d); globe --stop ends it and gives the wallpaper back "

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/install.h"
 #include "platform/system.h"
 #include "renderer/state.h"
 #include "shared/bytes.h"
@@ -119,7 +120,7 @@ bool decodeEarthMap(int fd) {
 }
 
 void loadEarthMap() {
-  SharedFile map("mundo.pcx");
+  SharedFile map(dataFile("mundo.pcx").c_str());
   if (!map.isOpen() || !decodeEarthMap(map.fd())) fatalError("Error while loading earth map");
 }
 

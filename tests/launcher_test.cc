@@ -52,7 +52,8 @@ TEST(LauncherTest, Text) {
   };
   for (Case& c : cases) {
     for (char& ch : c.title) ch = ch == '`' ? '\n' : ch;
-    EXPECT_EQ(launcherText(c.title, c.setup, "/run/dir"), c.text) << c.what;
+    // Every launcher ends with its menu category.
+    EXPECT_EQ(launcherText(c.title, c.setup, "/run/dir"), c.text + "Categories=Utility;\n") << c.what;
   }
 }
 

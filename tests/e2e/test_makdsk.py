@@ -255,6 +255,11 @@ class MakdskTest(unittest.TestCase):
         # The login item needs no terminal: sessions whose autostart ignores
         # Terminal start it the same way.
         self.assertIn("Terminal=false\n", self.read(".config/autostart/Heliorama globe.desktop"))
+        # systemd's generator warns about an executable login item; the menu
+        # entry has its category.
+        self.assertFalse(os.access(os.path.join(self.home, ".config/autostart/Heliorama globe.desktop"), os.X_OK))
+        self.assertTrue(os.access(os.path.join(self.home, "Desktop/Heliorama/Globe.desktop"), os.X_OK))
+        self.assertIn("Categories=Utility;\n", self.read(".local/share/applications/Heliorama globe.desktop"))
         for root, _, files in os.walk(self.home):
             for name in files:
                 if name.endswith(".desktop"):

@@ -1,0 +1,68 @@
+#include "platform/install.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string installedDataDir() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string bin(self, static_cast<size_t>(n));
+  bin = bin.substr(0, bin.rfind('/'));
+  if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return "";
+  const std::string data = bin.substr(0, bin.size() - 4) + "/share/heliorama";
+  return isDirectory(data) ? data : "";
+}
+
+std::string userDataDir() {
+  const char* data = getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return std::string(data) + "/heliorama";
+  const char* home = getenv("HOME");
+  const passwd* pw = home && *home ? nullptr : getpwuid(getuid());
+  const std::string h = home && *home ? home : pw && pw->pw_dir ? pw->pw_dir : "";
+  return h.empty() ? "" : h + "/.local/share/heliorama";
+}
+
+bool enterUserDirectory(const char* ownFile, std::string* why) {
+  if (exists(ownFile) || installedDataDir().empty()) return true;
+  const std::string dir = userDataDir();
+  if (dir.empty()) {
+    *why = "no home directory for the per-user files (set HOME)";
+    return false;
+  }
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    // Parents as the system makes them; the last one private.
+    if (mkdir(dir.substr(0, i).c_str(), i == dir.size() ? 0700 : 0755) != 0 && errno != EEXIST) break;
+  }
+  if (!isDirectory(dir) || chdir(dir.c_str()) != 0) {
+    *why = dir + ": " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string dataFile(const char* name) {
+  if (exists(name)) return name;
+  const std::string data = installedDataDir();
+  return !data.empty() && exists(data + "/" + name) ? data + "/" + name : name;
+}

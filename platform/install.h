@@ -1,0 +1,22 @@
+// Where the programs find their data and work when they are installed
+// (<prefix>/bin beside <prefix>/share/heliorama), as opposed to a run or
+// build directory that holds everything itself.
+#pragma once
+#include <string>
+
+/// <prefix>/share/heliorama when this program runs from <prefix>/bin and
+/// that directory exists; "" otherwise (a run or build directory).
+std::string installedDataDir();
+
+/// ${XDG_DATA_HOME:-$HOME/.local/share}/heliorama: an installed program's
+/// per-user directory ("" without a home directory).
+std::string userDataDir();
+
+/// An installed program started in a directory that does not hold
+/// `ownFile` works in the per-user directory: made (0700) when missing and
+/// made current. False with a reason when it cannot be.
+bool enterUserDirectory(const char* ownFile, std::string* why);
+
+/// `name` in the current directory when it is there, else the installed
+/// copy when there is one, else `name` (which then fails to open).
+std::string dataFile(const char* name);
