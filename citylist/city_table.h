@@ -7,3 +7,12 @@ constexpr int kCityEntries = 291;
 constexpr int kCityTableValues = 2 * kCityEntries + 1;
 
 extern const int16_t cityTable[kCityTableValues];
+
+/// Each entry's place: its name and where it lies, in tenths of a degree
+/// (east and north positive). x = (longitude + 180) * 2048 / 360 and
+/// y = (latitude + 90) * 1023 / 180, fractions dropped, give its entry.
+struct CityPlace {
+  const char* name;
+  int16_t longitude, latitude;
+};
+extern const CityPlace cityPlaces[kCityEntries];

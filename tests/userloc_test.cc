@@ -27,3 +27,21 @@ TEST(DuplicateReportTest, PairsAndTriplesInLoopOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every place's coordinates, put through the README's formula for the I key
+// (x = (longitude + 180) x 2048 / 360, y = (latitude + 90) x 1023 / 180,
+// fractions dropped), give the list's own entry.
+TEST(CityTableTest, EveryPlaceByTheReadmesFormula) {
+  for (int k = 0; k < kCityEntries; ++k) {
+    const double longitude = cityPlaces[k].longitude / 10.0, latitude = cityPlaces[k].latitude / 10.0;
+    // In tenths, in whole numbers: the same values without rounding error.
+    const int x = (cityPlaces[k].longitude + 1800) * 2048 / 3600, y = (cityPlaces[k].latitude + 900) * 1023 / 1800;
+    EXPECT_EQ(x, cityTable[2 * k]) << cityPlaces[k].name << " " << longitude;
+    EXPECT_EQ(y, cityTable[2 * k + 1]) << cityPlaces[k].name << " " << latitude;
+    EXPECT_NE(cityPlaces[k].name[0], '\0') << k;
+  }
+}
+
+}  // namespace

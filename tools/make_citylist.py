@@ -2,10 +2,12 @@
 """Writes citylist/city_table.cc, userloc's table of 291 map positions.
 
 Entries 0 to 4 and 290 are fixed; entries 5 to 289 are real places: the
-coordinates of the time-zone database's zone.tab (Debian's tzdata),
-converted to the city list grid (x = (longitude + 180) * 2048 / 360,
-y = (latitude + 90) * 1023 / 180, fractions dropped), kept when inside
-x 261..1935 and y 286..878 and not already taken, in the file's order.
+coordinates of the time-zone database's zone.tab (Debian's tzdata) to a
+tenth of a degree, converted to the city list grid by the README's formula
+(x = (longitude + 180) * 2048 / 360, y = (latitude + 90) * 1023 / 180,
+fractions dropped), kept when inside x 261..1935 and y 286..878 and not
+already taken, in the file's order. Each entry's name and coordinates go
+into the table too, for `userloc --find`.
 
 usage: make_citylist.py [ZONE_TAB [OUTPUT]]"""
 import re
@@ -22,35 +24,46 @@ def degrees(sign, digits):
     return -value if sign == "-" else value
 
 
+def grid(lon_tenths, lat_tenths):
+    """The README's formula, in whole numbers: no rounding error."""
+    return (lon_tenths + 1800) * 2048 // 3600, (lat_tenths + 900) * 1023 // 1800
+
+
 def places(zone_tab):
+    """(zone, x, y, longitude and latitude in tenths of a degree)."""
     with open(zone_tab) as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
             fields = line.rstrip("\n").split("\t")
             m = re.fullmatch(r"([+-])(\d+)([+-])(\d+)", fields[1])
-            lat, lon = degrees(m[1], m[2]), degrees(m[3], m[4])
-            yield fields[2], int((lon + 180) * 2048 / 360), int((lat + 90) * 1023 / 180)
+            lat, lon = round(degrees(m[1], m[2]) * 10), round(degrees(m[3], m[4]) * 10)
+            yield (fields[2], *grid(lon, lat), lon, lat)
 
 
 def table(zone_tab):
     taken = set(FIXED_FIRST) | {FIXED_LAST}
     chosen = []
-    for name, x, y in places(zone_tab):
+    for zone, x, y, lon, lat in places(zone_tab):
         if 261 <= x <= 1935 and 286 <= y <= 878 and (x, y) not in taken:
             taken.add((x, y))
-            chosen.append((x, y, name))
+            chosen.append((x, y, zone.split("/")[-1].replace("_", " "), lon, lat))
         if len(chosen) == ENTRIES - len(FIXED_FIRST) - 1:
             break
     else:
         raise SystemExit("make_citylist.py: not enough places in %s" % zone_tab)
-    return [given(*p) for p in FIXED_FIRST] + chosen + [given(*FIXED_LAST)]
+    return [given(k, *p) for k, p in enumerate(FIXED_FIRST)] + chosen + [given(ENTRIES - 1, *FIXED_LAST)]
 
 
-def given(x, y):
-    """A fixed entry, named by where it lies."""
-    lon, lat = x * 360 / 2048 - 180, y * 180 / 1023 - 90
-    return x, y, "given: %.1f %s, %.1f %s" % (abs(lon), "EW"[lon < 0], abs(lat), "NS"[lat < 0])
+def given(k, x, y):
+    """A fixed entry: the coordinates, to a tenth of a degree, nearest the
+    middle of its grid cell that the formula takes to it."""
+    def nearest(value, ok):
+        centre = round(value * 10)
+        return min((t for t in range(centre - 5, centre + 6) if ok(t)), key=lambda t: abs(t - value * 10))
+    lon = nearest((x + 0.5) * 360 / 2048 - 180, lambda t: grid(t, 0)[0] == x)
+    lat = nearest((y + 0.5) * 180 / 1023 - 90, lambda t: grid(0, t)[1] == y)
+    return x, y, "given %d" % k, lon, lat
 
 
 def main():
@@ -59,14 +72,18 @@ def main():
     rows = table(zone_tab)
     with open(output, "w") as f:
         f.write("// userloc's built-in city list: 291 (x, y) map positions and the end\n"
-                "// mark. Made by tools/make_citylist.py from the time-zone database's\n"
-                "// zone.tab; do not edit by hand.\n"
+                "// mark, and each place's name and coordinates. Made by\n"
+                "// tools/make_citylist.py from the time-zone database's zone.tab; do not\n"
+                "// edit by hand.\n"
                 '#include "citylist/city_table.h"\n\n'
                 "const int16_t cityTable[kCityTableValues] = {\n")
-        for k, (x, y, name) in enumerate(rows):
+        for k, (x, y, name, lon, lat) in enumerate(rows):
             f.write("    %4d, %4d,  // %3d %s\n" % (x, y, k, name))
-        f.write("    30000,       // end mark\n};\n")
-
+        f.write("    30000,       // end mark\n};\n\n"
+                "const CityPlace cityPlaces[kCityEntries] = {\n")
+        for x, y, name, lon, lat in rows:
+            f.write('    {"%s", %d, %d},\n' % (name, lon, lat))
+        f.write("};\n")
 
 if __name__ == "__main__":
     main()

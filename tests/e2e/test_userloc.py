@@ -43,10 +43,25 @@ class UserlocTest(unittest.TestCase):
         self.assertEqual(entries[:5], make_citylist.FIXED_FIRST)
         self.assertEqual(entries[-1], make_citylist.FIXED_LAST)
         # Every other entry is a place of zone.tab on the grid, none twice.
-        places = {(x, y) for _, x, y in make_citylist.places(ZONE_TAB)}
+        places = {(x, y) for _, x, y, _, _ in make_citylist.places(ZONE_TAB)}
         for k, entry in enumerate(entries[5:-1], 5):
             self.assertIn(entry, places, "entry %d" % k)
         self.assertEqual(len(set(entries)), len(entries))
+
+    def test_find_gives_the_numbers_for_the_i_key(self):
+        cases = [("madrid", 0, "Madrid: 40.4 N, 3.7 W: x 1002, y 741\n", ""),
+                 ("Paris", 0, "Paris: 48.9 N, 2.3 E: x 1037, y 789\n", ""),
+                 ("Nowhere", 1, "", "userloc: no place of the list is named like Nowhere\n")]
+        for name, status, out, err in cases:
+            p = subprocess.run([os.path.join(BIN, "userloc"), "--find", name], cwd=self.dir,
+                               capture_output=True, text=True, timeout=20)
+            self.assertEqual((p.returncode, p.stdout, p.stderr), (status, out, err))
+        self.assertEqual(os.listdir(self.dir), [])  # finding writes nothing
+        # Several at once, each on a line of its own.
+        p = subprocess.run([os.path.join(BIN, "userloc"), "--find", "san "], cwd=self.dir,
+                           capture_output=True, text=True, timeout=20)
+        self.assertEqual(p.stdout, "San Juan: 31.5 S, 68.5 W: x 634, y 332\n"
+                                   "San Luis: 33.3 S, 66.4 W: x 646, y 322\n")
 
     def test_list_held_by_a_reader_is_left_alone_with_a_message(self):
         with open(self.list, "wb") as f:
