@@ -41,11 +41,16 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool makeDirs(const std::string& path) {
+// Makes path and its missing parents; *made (when given) gets those made.
+bool makeDirs(const std::string& path, std::vector<std::string>* made = nullptr) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), 0755) == 0) {
+      if (made) made->push_back(part);
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -91,6 +96,10 @@ std::string desktopDir() {
   return h + "/Desktop";
 }
 
+// The registry's id for a location directory that MAKDSK made (the
+// applications menu's, say): removed with the objects when left empty.
+const std::string kLocationMark = ".";
+
 // The objects MAKDSK made, one "<ID> TAB path" a line ("TAB path" for an
 // object without an id). Ids match without regard to letter case (scripts
 // upper-case locations) and are kept as written. A run takes the registry's
@@ -109,7 +118,8 @@ class Registry {
     if (tried_) return usable_;
     tried_ = true;
     const std::string path = file();
-    if (path.empty() || !makeDirs(path.substr(0, path.rfind('/'))) || !lock(path + ".lock")) return false;
+    std::vector<std::string> made;
+    if (path.empty() || !makeDirs(path.substr(0, path.rfind('/')), &made) || !lock(path + ".lock")) return false;
     std::string text;
     if (!readRegularFile(path, &text)) return false;
     std::stringstream lines(text);
@@ -117,6 +127,8 @@ class Registry {
       const size_t tab = line.find('\t');
       if (tab != std::string::npos) add(line.substr(0, tab), line.substr(tab + 1));
     }
+    if (!made.empty()) made.pop_back();  // its own directory goes with the registry
+    for (const std::string& dir : made) add(kLocationMark, dir);
     usable_ = true;
     return true;
   }
@@ -132,7 +144,7 @@ class Registry {
     return it == paths_.end() ? nullptr : &it->second;
   }
   void add(const std::string& id, const std::string& path) {
-    if (!id.empty()) {
+    if (!id.empty() && id != kLocationMark) {
       const auto old = ids_.find(upper(id));
       if (old != ids_.end()) paths_.erase(old->second);
       ids_[upper(id)] = path;
@@ -143,7 +155,7 @@ class Registry {
   void forget(const std::string& path) {
     const auto it = paths_.find(path);
     if (it == paths_.end()) return;
-    if (!it->second.empty()) ids_.erase(upper(it->second));
+    if (!it->second.empty() && it->second != kLocationMark) ids_.erase(upper(it->second));
     paths_.erase(it);
     changed_ = true;
   }
@@ -283,7 +295,9 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
   if (!folder && strcmp(className, "wpProgram") != 0) return 0;
   if (!registry.open()) return 0;
   const std::string dir = locationDir(location);
-  if (dir.empty() || !makeDirs(dir)) return 0;
+  std::vector<std::string> made;
+  if (dir.empty() || !makeDirs(dir, &made)) return 0;
+  for (const std::string& d : made) registry.add(kLocationMark, d);  // taken back with the objects
   std::map<std::string, std::string> keys = parseSetup(setup);
   if (!folder && keys["EXENAME"].empty()) return 0;
   std::string id = keys["OBJECTID"];
@@ -346,18 +360,26 @@ bool removeObjects(std::vector<std::string>* removed, std::vector<std::string>* 
     const bool present = lstat(path.c_str(), &st) == 0;
     const bool gone = !present || (S_ISDIR(st.st_mode) ? rmdir(path.c_str()) == 0
                                                        : S_ISREG(st.st_mode) && isLauncher(path) && removeFile(path));
+    // A location directory (the desktop, the menu) it made is said neither
+    // removed nor kept: it is the user's as much as MAKDSK's.
+    const bool location = *registry.madeFor(path) == kLocationMark;
     if (gone) {
-      if (present) removed->push_back(path);
+      if (present && !location) removed->push_back(path);
       registry.forget(path);
-    } else {
+    } else if (!location) {
       kept->push_back(path);
     }
   }
-  if (!registry.save()) return false;
-  if (kept->empty()) {  // nothing of MAKDSK's left: its lock and folder go too
-    const std::string file = Registry::file();
-    removeFile(file + ".lock");
-    rmdir(file.substr(0, file.rfind('/')).c_str());
-  }
+  // Nothing of MAKDSK's left but the directories above its own: the
+  // registry, its lock and its directory go, then those directories.
+  const std::string file = Registry::file(), own = file.substr(0, file.rfind('/'));
+  bool onlyAbove = true;
+  for (const auto& [path, id] : registry.paths())
+    onlyAbove = onlyAbove && id == kLocationMark && own.compare(0, path.size() + 1, path + "/") == 0;
+  if (!onlyAbove) return registry.save();
+  removeFile(file);
+  removeFile(file + ".lock");
+  rmdir(own.c_str());
+  for (auto it = registry.paths().rbegin(); it != registry.paths().rend(); ++it) rmdir(it->first.c_str());
   return true;
 }

@@ -344,7 +344,8 @@ class MakdskTest(unittest.TestCase):
             launchers = os.listdir(os.path.join(self.home, ".local/share/applications"))
             self.assertEqual(len(launchers), 600, mode)
             self.assertFalse([n for n in launchers if "(2)" in n], mode)
-            self.assertEqual(len(self.read(".local/share/heliorama/objects").splitlines()), 600)
+            ids = [line for line in self.read(".local/share/heliorama/objects").splitlines() if line.startswith("<")]
+            self.assertEqual(len(ids), 600)
 
     def test_files_it_reads_that_would_block_are_refused(self):
         for fifo in (".local/share/heliorama/objects", ".config/user-dirs.dirs",
@@ -367,14 +368,14 @@ class MakdskTest(unittest.TestCase):
         out, code = self.remove()
         self.assertEqual(code, 0, out)
         self.assertIn("Kept (not empty, or not MAKDSK's): %s/Desktop/Heliorama\n" % self.home, out)
-        self.assertEqual(self.objects(), [".config", ".config/autostart", ".local/share/applications",
-                                          "Desktop", "Desktop/Heliorama", "Desktop/Heliorama/notes.txt"])
+        # The directories it made for the menu and the login items went too.
+        self.assertEqual(self.objects(), ["Desktop", "Desktop/Heliorama", "Desktop/Heliorama/notes.txt"])
         # Once the user's file is gone, a second removal takes the folder
         # and MAKDSK's own list.
         os.remove(os.path.join(self.home, "Desktop/Heliorama/notes.txt"))
         out, code = self.remove()
         self.assertEqual((code, out), (0, "Removed: %s/Desktop/Heliorama\n" % self.home))
-        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/heliorama")))
+        self.assertEqual(os.listdir(self.home), [])  # nothing of MAKDSK's is left
         self.assertEqual(self.remove(), ("MAKDSK made nothing that is still there.\n", 0))
 
 
