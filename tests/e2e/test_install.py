@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BIN
+from harness import BIN, settings_file
 
 SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), "../.."))
 BUILD = os.path.realpath(BIN)
@@ -108,6 +108,48 @@ class InstallTest(unittest.TestCase):
             self.assertIn("Icon=%s/share/heliorama/heliorama.png\n" % self.prefix, text)
         self.assertFalse(os.access(autostart, os.X_OK))
         self.assertEqual(os.listdir(self.empty), [])
+
+    def test_readme_removal_leaves_nothing_and_gives_the_wallpaper_back(self):
+        # An account as a desktop makes it: ~/.local/share is there, and the
+        # user's GNOME wallpaper (GSettings' keyfile back-end).
+        os.makedirs(os.path.join(self.home, ".local/share"))
+        env = dict(self.env, XDG_CURRENT_DESKTOP="GNOME", GSETTINGS_BACKEND="keyfile")
+        del env["HELIORAMA_DESKTOP"]
+        schema = "org.gnome.desktop.background"
+
+        def gsettings(*args):
+            return subprocess.run(["gsettings", *args], env=env, capture_output=True, text=True,
+                                  check=True).stdout.strip()
+        users = "'file:///home/ann/beach.jpg'"
+        gsettings("set", schema, "picture-uri", users)
+        before = sorted(os.path.relpath(os.path.join(root, name), self.home)
+                        for root, dirs, files in os.walk(self.home) for name in dirs + files)
+        for keep in (False, True):
+            with self.subTest(keep=keep):
+                subprocess.run([self.installed("MAKDSK")], cwd=self.empty, env=env, check=True,
+                               capture_output=True)
+                if keep:  # the exit mode "save background"
+                    with open(os.path.join(self.user_dir, "GLOBE.CFG"), "wb") as f:
+                        f.write(settings_file(modeFlags=0x06))
+                p = subprocess.Popen([self.installed("globe")], cwd=self.empty, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+                self.addCleanup(lambda: p.poll() is None and p.kill())
+                deadline = time.time() + 20
+                while "ZGLOB000.BMP" not in gsettings("get", schema, "picture-uri"):
+                    self.assertLess(time.time(), deadline, "globe's picture never shown")
+                    time.sleep(0.1)
+                # The README's removal.
+                for command in (["globe", "--stop"], ["globe", "--restore-wallpaper"], ["MAKDSK", "--remove"]):
+                    run = subprocess.run([self.installed(command[0]), command[1]], cwd=self.empty, env=env,
+                                         capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertEqual(p.wait(10), 0)
+                shutil.rmtree(self.user_dir)
+                self.assertEqual(gsettings("get", schema, "picture-uri"), users)
+                after = sorted(os.path.relpath(os.path.join(root, name), self.home)
+                               for root, dirs, files in os.walk(self.home) for name in dirs + files)
+                self.assertEqual(after, before)
 
     def test_debian_package(self):
         out = os.path.join(self.dir, "deb")
