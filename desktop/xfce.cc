@@ -63,11 +63,11 @@ class Xfce : public Desktop {
     for (const auto& [key, value] : now) {
       if (!endsWith(key, kImage) || !isGlobePicture(value)) continue;
       const std::string b = backdropOf(key);
-      const bool recorded = kept.count(b + kImage) && kept.count(b + kStyle);
-      if (recorded ? !set(channel, b + kImage, "string", kept[b + kImage]) ||
-                         !set(channel, b + kStyle, "int", kept[b + kStyle])
-                   : !set(channel, b + kStyle, "int", kNoImage))
-        return false;
+      const bool ok = kept.count(b + kImage) && kept.count(b + kStyle)
+                          ? set(channel, b + kImage, "string", kept[b + kImage]) &&
+                                set(channel, b + kStyle, "int", kept[b + kStyle])
+                          : set(channel, b + kStyle, "int", kNoImage);
+      if (!ok) return false;
     }
     return true;
   }

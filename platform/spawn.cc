@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,15 +18,30 @@ extern char** environ;
 
 namespace {
 
-// Reads both pipes until they close or the deadline passes.
-void collect(int outFd, int errFd, ToolRun* run, std::chrono::steady_clock::time_point deadline) {
+using Clock = std::chrono::steady_clock;
+constexpr auto kStopGrace = std::chrono::seconds(2);
+
+// When the stop was asked for (nanoseconds on the steady clock; 0: not yet).
+std::atomic<int64_t> stopAsked{0};
+
+// A tool's deadline: its own, cut to two seconds past the stop (or past
+// its start, when it started after the stop).
+Clock::time_point deadlineOf(Clock::time_point start, Clock::time_point own) {
+  const int64_t asked = stopAsked.load();
+  if (asked == 0) return own;
+  const Clock::time_point stop{Clock::duration(asked)};
+  return std::min(own, std::max(start, stop) + kStopGrace);
+}
+
+// Reads both pipes until they close or the deadline passes (looked at
+// again every tenth of a second: a stop may move it).
+void collect(int outFd, int errFd, ToolRun* run, Clock::time_point start, Clock::time_point own) {
   struct pollfd p[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* into[2] = {&run->output, &run->errorOutput};
   while (p[0].fd >= 0 || p[1].fd >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlineOf(start, own) - Clock::now());
     if (left.count() <= 0) return;
-    if (poll(p, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    if (poll(p, 2, static_cast<int>(std::min<int64_t>(left.count(), 100))) < 0 && errno != EINTR) return;
     for (int i = 0; i < 2; ++i) {
       if (p[i].fd < 0 || !p[i].revents) continue;
       char buf[4096];
@@ -77,6 +94,11 @@ class StartSetup {
 
 }  // namespace
 
+void toolsForStop() {
+  int64_t expected = 0;
+  stopAsked.compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
+}
+
 ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int seconds) {
   ToolRun run;
   std::vector<char*> argv;
@@ -108,8 +130,8 @@ ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int se
   }
   run.started = true;
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  collect(out[0], err[0], &run, deadline);
+  const auto start = Clock::now(), own = start + std::chrono::seconds(seconds);
+  collect(out[0], err[0], &run, start, own);
   close(err[0]);
   if (wantOutput) close(out[0]);
   int status = 0;
@@ -117,7 +139,7 @@ ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int se
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return run;
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (Clock::now() > deadlineOf(start, own)) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       return run;

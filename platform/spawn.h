@@ -15,3 +15,8 @@ struct ToolRun {
 
 /// Runs argv (found on PATH) and waits at most `seconds` for it.
 ToolRun runTool(const std::vector<std::string>& argv, bool wantOutput, int seconds);
+
+/// The program is stopping: a tool running now gets at most two seconds
+/// more, and each later one two seconds, so that a hanging desktop tool
+/// never holds the stop long. Async-signal-safe.
+void toolsForStop();

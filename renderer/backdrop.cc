@@ -16,9 +16,11 @@ void fillBackground() {
   const uint8_t pixel[3] = {settings.backgroundBlue, settings.backgroundGreen,
                             settings.backgroundRed};
   memcpy(frameBuffer, pixel, 3);
-  // Double the painted part until the frame is full.
-  for (size_t done = 3; done < total;) {
-    size_t n = done < total - done ? done : total - done;
+  // Double the painted part until the frame is full, in steps small enough
+  // that a stop is seen at once (a step stays a whole number of pixels).
+  constexpr size_t kMostPerStep = 3 << 22;
+  for (size_t done = 3; done < total && !quitRequested;) {
+    const size_t n = std::min({done, total - done, kMostPerStep});
     memcpy(frameBuffer + done, frameBuffer, n);
     done += n;
   }
@@ -67,7 +69,7 @@ void drawStars() {
   if (settings.paintStars != 1) return;
   const uint8_t grey[3] = {settings.starIntensity, settings.starIntensity, settings.starIntensity};
   starSeed(1);
-  for (int32_t i = 0; i < settings.starDensity; ++i) {
+  for (int32_t i = 0; i < settings.starDensity && !(i % 1024 == 0 && quitRequested); ++i) {
     const int64_t r1 = starRandom(), r2 = starRandom(), r3 = starRandom();
     const int64_t x = 1 + ((screenWidth - 2) * r1) / 32768;
     const int64_t y = 1 + ((screenHeight - 2) * r2) / 32768;

@@ -48,7 +48,7 @@ void composeFrame(const DATETIME& now) {
 void terminationHandler(int signal) {
   HEV hev = 0;
   DosOpenEventSem(kRefreshEventName, &hev);
-  quitRequested = 1;
+  requestQuit();
   DosPostEventSem(hev);
   DosCloseEventSem(hev);
   consoleInterrupt(isHangUp(signal));  // wakes the panel; a hung-up terminal gets nothing more
@@ -127,6 +127,12 @@ bool publish(const std::string& setup) {
   return !desktopObject || desktopTook(WinSetObjectData(desktopObject, setup.c_str()));
 }
 
+// Hands the image just written, in memory and as its file, to the desktop.
+bool showFrame() {
+  return !desktopObject ||
+         desktopTook(desktopShow(desktopObject, {frameBuffer, screenWidth, screenHeight, imagePath}));
+}
+
 // Returns the image the desktop shows at the stop ("" when none was made).
 // An image is removed only once its successor has been handed to the
 // desktop, so the desktop never names a file that is gone; an image the
@@ -144,8 +150,7 @@ std::string runImageCycle() {
     composeFrame(now);
     // An image cut short by a stop is neither written nor shown.
     const bool made = !quitRequested && writeImageFile(screenWidth, screenHeight);
-    if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, {frameBuffer, screenWidth,
-                                                                             screenHeight, imagePath})))) {
+    if (made && showFrame()) {
       // The kept image of an earlier run goes once a new one shows.
       removeFile(shown.empty() ? keptImagePath : shown);
       shown = imagePath;
@@ -183,7 +188,8 @@ int globeMain() {
   settings.cityDiameter = 1;
   creatingImage = 0;
   // Said at once, not after the start-up delay.
-  if (!screenVariableValid()) fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
+  if (!screenVariableValid())
+    fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
   if (!createNames(consoleInteractive())) return 1;
   semSetNote(kRefreshEventName, consoleInteractive() ? kPanelNote : kBackgroundNote);
   DosResetEventSem(refreshEvent, nullptr);

@@ -160,7 +160,7 @@ void handleKey(uint8_t key, HEV event) {
   Settings& s = settings;
   switch (std::toupper(key)) {
     case 'Q':
-      quitRequested = 1;
+      requestQuit();
       DosPostEventSem(event);
       break;
     case 'R':
@@ -260,7 +260,7 @@ void controlPanelThread() {
     KBDKEYINFO key;
     if (KbdCharIn(&key, 0, 0) != 0) break;  // stopping
     // Q does not wait for the image being made: that image is cut short.
-    if (std::toupper(key.chChar) == 'Q') quitRequested = 1;
+    if (std::toupper(key.chChar) == 'Q') requestQuit();
     VioSetCurType(&kVisibleCursor, 0);
     DosRequestMutexSem(mutex, SEM_INDEFINITE_WAIT);
     handleKey(key.chChar, event);

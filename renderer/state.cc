@@ -6,9 +6,15 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/spawn.h"
 
 Settings settings;
 std::atomic<uint8_t> quitRequested{0};
+
+void requestQuit() {
+  quitRequested = 1;
+  toolsForStop();
+}
 std::atomic<uint8_t> creatingImage{0};
 HEV refreshEvent = 0;
 HMTX settingsMutex = 0;

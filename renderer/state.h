@@ -13,6 +13,9 @@ extern Settings settings;  // changed only under settingsMutex once the panel ru
 // One-byte flags polled without the mutex. quitRequested is always set
 // before refreshEvent is posted.
 extern std::atomic<uint8_t> quitRequested;
+/// Asks the program to stop: sets quitRequested and keeps a hanging
+/// desktop tool from holding the stop. Async-signal-safe.
+void requestQuit();
 extern std::atomic<uint8_t> creatingImage;
 
 extern HEV refreshEvent;

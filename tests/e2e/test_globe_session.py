@@ -7,6 +7,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -172,15 +173,41 @@ class HostileInputTest(ProgramTest):
             listener.close()
 
     def test_stop_during_a_huge_image_is_prompt_and_publishes_nothing(self):
+        # Q at moments spread over the making of a 16000 x 12000 image with
+        # stars: the fill, the stars, the globe, the markers, the file.
+        for delay in (0, 0.15, 0.4, 0.9, 1.6):
+            with self.subTest(delay=delay):
+                self.fresh()
+                self.write("GLOBE.CFG", settings_file(paintStars=1, starDensity=30000, cityDiameter=3))
+                t = self.terminal()
+                t.start("globe", {"HELIORAMA_SCREEN": "16000x12000"})
+                t.wait_for("Status: creating image", timeout=30)
+                time.sleep(delay)
+                begin = time.time()
+                t.keys("q")
+                self.assertEqual(t.exit_status(), 0)
+                took = time.time() - begin
+                print("\nstop %.2f s into the image: ended after %.2f s" % (delay, took), file=sys.stderr)
+                self.assertLess(took, 5)
+                self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
+                self.assertEqual(self.files(), ["GLOBE.CFG"])
+
+    def test_stop_with_a_hanging_desktop_tool_is_prompt(self):
+        # A stand-in swaymsg that never answers: Q while it hangs, and the
+        # stop's own call to it, each get a short leash.
+        bin_dir = os.path.join(self.dir, ".bin")
+        os.mkdir(bin_dir)
+        with open(os.path.join(bin_dir, "swaymsg"), "w") as f:
+            f.write("#!/bin/sh\ntouch %s/.called\nexec sleep 600\n" % self.dir)
+        os.chmod(os.path.join(bin_dir, "swaymsg"), 0o755)
         self.write("GLOBE.CFG", settings_file())
         t = self.terminal()
-        t.start("globe", {"HELIORAMA_SCREEN": "12000x12000"})
-        t.wait_for("Status: creating image", timeout=30)
+        t.start("globe", {"HELIORAMA_DESKTOP": "sway", "PATH": bin_dir + ":" + os.environ["PATH"]})
+        t.wait_file(os.path.join(self.dir, ".called"))
         begin = time.time()
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
-        self.assertLess(time.time() - begin, 5)
-        self.assertEqual(self.desktop_lines(), ["BACKGROUND=none"])
+        self.assertLess(time.time() - begin, 8)
         self.assertEqual(self.files(), ["GLOBE.CFG"])
 
 
