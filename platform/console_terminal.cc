@@ -181,7 +181,7 @@ class TerminalConsole : public ConsoleBackend {
       std::string t(text, len);
       size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
       if (a == std::string::npos) return;
-      s = t.substr(a, b - a + 1) + "\n";
+      s = endPlainLine() + t.substr(a, b - a + 1) + "\n";
     }
     show(s);
   }
@@ -190,6 +190,7 @@ class TerminalConsole : public ConsoleBackend {
     std::lock_guard<std::mutex> lock(mutex_);
     if (silent_) return;
     repaintIfWanted();
+    if (!ansi_) show(endPlainLine());  // a value printed at the old place ends its line
     moveTo(row, col);
   }
 
@@ -224,6 +225,7 @@ class TerminalConsole : public ConsoleBackend {
     std::lock_guard<std::mutex> lock(mutex_);
     if (silent_) return;
     repaintIfWanted();
+    if (!ansi_ && len > 0) plainLineOpen_ = text[len - 1] != '\n';
     std::string s;
     for (size_t i = 0; i < len; ++i) {
       if (text[i] == '\n') {
@@ -298,6 +300,13 @@ class TerminalConsole : public ConsoleBackend {
  private:
   static std::string at(int row, int col) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  }
+
+  // Plain output: the line break a value printed without one still needs.
+  std::string endPlainLine() {
+    const bool open = plainLineOpen_;
+    plainLineOpen_ = false;
+    return open ? "\n" : "";
   }
 
   void moveTo(int row, int col) {
@@ -391,6 +400,7 @@ class TerminalConsole : public ConsoleBackend {
   bool inputGone_ = false;  // only the key reader touches it
   bool visible_ = true;
   bool small_ = false;  // the terminal is smaller than the grid less its credit row
+  bool plainLineOpen_ = false;  // plain output ended without a line break
   int shownRows_ = kConsoleRows;  // 24 on a terminal of 24 rows
   int row_ = 0, col_ = 0;
   char cells_[kConsoleRows][kConsoleColumns];

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -215,20 +216,56 @@ APIRET DosReleaseMutexSem(HMTX hmtx) {
 
 std::string semError() { return lastError; }
 
-bool semHolder(const char* name, SemHolder* holder) {
+namespace {
+
+// The pid holding an exclusive flock on the file open at fd, from the
+// kernel's lock table (/proc/locks: "1: FLOCK ADVISORY WRITE pid
+// major:minor:inode start end"); 0 when none is listed.
+int flockHolder(int fd) {
+  struct stat st;
+  FILE* locks = fstat(fd, &st) == 0 ? fopen("/proc/locks", "re") : nullptr;
+  if (!locks) return 0;
+  char line[256];
+  int found = 0;
+  while (!found && fgets(line, sizeof line, locks)) {
+    char kind[16], mode[16];
+    unsigned devMajor = 0, devMinor = 0;
+    unsigned long inode = 0;
+    int pid = 0;
+    if (sscanf(line, "%*d: %15s %*s %15s %d %x:%x:%lu", kind, mode, &pid, &devMajor, &devMinor, &inode) == 6 &&
+        strcmp(kind, "FLOCK") == 0 && strcmp(mode, "WRITE") == 0 && inode == st.st_ino &&
+        devMajor == major(st.st_dev) && devMinor == minor(st.st_dev))
+      found = pid;
+  }
+  fclose(locks);
+  return found;
+}
+
+}  // namespace
+
+Holding semHolder(const char* name, SemHolder* holder) {
   std::string path;
-  if (!lockPath(name, &path)) return false;
+  if (!lockPath(name, &path)) return Holding::unknown;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+  if (fd < 0) {
+    if (errno == ENOENT) return Holding::none;
+    lastError = path + ": " + strerror(errno);
+    return Holding::unknown;
+  }
+  if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    close(fd);
+    return Holding::none;
+  }
+  holder->pid = flockHolder(fd);
   char text[128] = {};
-  if (held && read(fd, text, sizeof text - 1) > 0) {
-    holder->pid = atoi(text);
+  if (read(fd, text, sizeof text - 1) > 0 && atoi(text) == holder->pid) {
     const char* space = strchr(text, ' ');
     holder->note = space ? std::string(space + 1, strcspn(space + 1, "\n")) : "";
   }
   close(fd);
-  return held && holder->pid > 0;
+  if (holder->pid > 0) return Holding::held;
+  lastError = path + " is locked, but the system's lock table does not say by whom";
+  return Holding::unknown;
 }
 
 void semSetNote(const char* name, const char* note) {

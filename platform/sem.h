@@ -51,7 +51,11 @@ struct SemHolder {
   int pid = 0;
   std::string note;
 };
-/// True when another process holds the name, with its pid and note.
-bool semHolder(const char* name, SemHolder* holder);
+enum class Holding { none, held, unknown };
+/// Whether another process holds the name: held, with the pid that holds
+/// the lock (the system's lock table says which; a record naming another
+/// process is not believed) and its note; unknown, with semError() saying
+/// why, when that cannot be told (the lock directory refused, say).
+Holding semHolder(const char* name, SemHolder* holder);
 /// Records note beside this process's pid for the event name it created.
 void semSetNote(const char* name, const char* note);

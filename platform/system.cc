@@ -1,9 +1,11 @@
 #include "platform/system.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,10 +73,12 @@ void installStopHandler(void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(sig, &action, nullptr);
 }
 
 bool isHangUp(int signal) { return signal == SIGHUP; }
+
+bool isHandOver(int signal) { return signal == SIGUSR1; }
 
 bool processIsOurs(int pid, const char* name) {
   if (pid <= 0) return false;
@@ -96,8 +100,22 @@ bool processIsOurs(int pid, const char* name) {
   return named && realUid == getuid() && effectiveUid == getuid();
 }
 
-bool askToStop(int pid, const char* name) {
-  return processIsOurs(pid, name) && kill(pid, SIGTERM) == 0;
+StopResult stopAndWait(int pid, const char* name, bool handOver, int seconds) {
+  // A pidfd names this very process: no other that reuses the pid later.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return StopResult::notOurs;
+  const auto signal = [process](int sig) { return syscall(SYS_pidfd_send_signal, process, sig, nullptr, 0) == 0; };
+  if (!processIsOurs(pid, name) || !signal(handOver ? SIGUSR1 : SIGTERM)) {
+    close(process);
+    return StopResult::notOurs;
+  }
+  signal(SIGCONT);  // a stopped copy could not act on the request
+  struct pollfd ended = {process, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&ended, 1, seconds * 1000)) < 0 && errno == EINTR) {
+  }
+  close(process);
+  return ready > 0 ? StopResult::stopped : StopResult::stillRunning;
 }
 
 namespace {

@@ -28,16 +28,23 @@ APIRET DosGetDateTime(DATETIME* dt);
 APIRET DosSleep(uint32_t milliseconds);
 
 /// Installs handler for the signals that ask for an orderly stop: SIGTERM,
-/// SIGINT and SIGHUP. The handler must be async-signal-safe.
+/// SIGINT and SIGHUP, and the hand-over to another copy (SIGUSR1). The
+/// handler must be async-signal-safe.
 void installStopHandler(void (*handler)(int));
 /// True for the signal of a hang-up (the terminal is gone).
 bool isHangUp(int signal);
+/// True for the signal that asks a copy to hand the desktop over as it is.
+bool isHandOver(int signal);
 
 /// True when pid is a live process of this user running the program `name`.
 bool processIsOurs(int pid, const char* name);
-/// Asks process pid for an orderly stop (SIGTERM), after checking it is a
-/// process of this user running `name`. False when it is not, or is gone.
-bool askToStop(int pid, const char* name);
+
+enum class StopResult { notOurs, stopped, stillRunning };
+/// Asks process pid, after checking it is a process of this user running
+/// `name`, for an orderly stop (SIGTERM) or a hand-over, and continues it
+/// should it be stopped (job control); then waits up to `seconds` for it
+/// to end, on the process itself.
+StopResult stopAndWait(int pid, const char* name, bool handOver, int seconds);
 
 /// The machine's memory in bytes, 0 when it cannot be told.
 uint64_t physicalMemory();

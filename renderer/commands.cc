@@ -26,7 +26,7 @@ const char kUsage[] =
     "  --hold     run; after a failure wait for Enter (for launchers, whose\n"
     "             terminal window closes when globe ends)\n"
     "  --status   tell whether globe runs, its pid and whether it has a panel\n"
-    "             (exit status 0 when it runs, 3 when not)\n"
+    "             (exit status 0 when it runs, 3 when not, 4 when it cannot tell)\n"
     "  --stop     stop the running globe in order (0 stopped, 3 none ran)\n"
     "  --restore-wallpaper\n"
     "             give back the wallpaper globe replaced, where the desktop\n"
@@ -42,18 +42,26 @@ const char kUsage[] =
     "sway, log:FILE, none), HELIORAMA_SCREEN (WIDTHxHEIGHT).\n"
     "More in README.md of the source tree.\n";
 
-constexpr int kNotRunning = 3;
+constexpr int kNotRunning = 3, kCannotTell = 4;
 
-// The running copy; says so when there is none.
-bool findRunning(SemHolder* holder) {
-  if (semHolder(kRefreshEventName, holder)) return true;
-  printf("globe is not running.\n");
-  return false;
+// The running copy; says so when there is none or it cannot be told.
+int findRunning(SemHolder* holder) {
+  switch (semHolder(kRefreshEventName, holder)) {
+    case Holding::held:
+      return 0;
+    case Holding::none:
+      printf("globe is not running.\n");
+      return kNotRunning;
+    case Holding::unknown:
+      break;
+  }
+  fprintf(stderr, "globe: cannot tell whether globe runs: %s\n", semError().c_str());
+  return kCannotTell;
 }
 
 int status() {
   SemHolder holder;
-  if (!findRunning(&holder)) return kNotRunning;
+  if (const int none = findRunning(&holder)) return none;
   printf("globe is running (pid %d) %s.\n", holder.pid,
          holder.note == kBackgroundNote ? "in the background" : "with a panel");
   return 0;
@@ -61,21 +69,18 @@ int status() {
 
 int stopRunning() {
   SemHolder holder;
-  if (!findRunning(&holder)) return kNotRunning;
-  if (!askToStop(holder.pid, "globe")) {
-    fprintf(stderr, "globe: pid %d is not a globe of this user; nothing was stopped.\n",
-            holder.pid);
-    return 1;
-  }
-  for (int i = 0; i < kTakeOverSeconds * 10; ++i) {
-    DosSleep(100);
-    SemHolder still;
-    if (!semHolder(kRefreshEventName, &still)) {
+  if (const int none = findRunning(&holder)) return none;
+  switch (stopAndWait(holder.pid, "globe", false, kTakeOverSeconds)) {
+    case StopResult::stopped:
       printf("globe (pid %d) stopped.\n", holder.pid);
       return 0;
-    }
+    case StopResult::stillRunning:
+      fprintf(stderr, "globe: pid %d did not stop in time.\n", holder.pid);
+      return 1;
+    case StopResult::notOurs:
+      break;
   }
-  fprintf(stderr, "globe: pid %d did not stop in time.\n", holder.pid);
+  fprintf(stderr, "globe: pid %d is not a globe of this user; nothing was stopped.\n", holder.pid);
   return 1;
 }
 
@@ -88,10 +93,16 @@ int restoreWallpaper() {
     return 1;
   }
   SemHolder holder;
-  if (semHolder(kRefreshEventName, &holder)) {
-    fprintf(stderr, "globe is running (pid %d); globe --stop ends it and gives the wallpaper back "
-                    "(in the exit mode \"clear background\").\n", holder.pid);
-    return 1;
+  switch (semHolder(kRefreshEventName, &holder)) {
+    case Holding::held:
+      fprintf(stderr, "globe is running (pid %d); globe --stop ends it and gives the wallpaper back "
+                      "(in the exit mode \"clear background\").\n", holder.pid);
+      return 1;
+    case Holding::unknown:
+      fprintf(stderr, "globe: cannot tell whether globe runs: %s\n", semError().c_str());
+      return kCannotTell;
+    case Holding::none:
+      break;
   }
   const HOBJECT desktop = WinQueryObject("<WP_DESKTOP>");
   if (!desktop) {

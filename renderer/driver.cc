@@ -45,7 +45,13 @@ void composeFrame(const DATETIME& now) {
   drawCityMarkers();
 }
 
+namespace {
+// Another copy takes over: the desktop is handed over as it is.
+std::atomic<bool> handingOver{false};
+}  // namespace
+
 void terminationHandler(int signal) {
+  if (isHandOver(signal)) handingOver = true;
   HEV hev = 0;
   DosOpenEventSem(kRefreshEventName, &hev);
   requestQuit();
@@ -66,8 +72,9 @@ void say(const std::string& line) {
 }
 
 // Creates the two names. A copy with a terminal takes over a copy running in
-// the background: asks it to stop in order and waits for its locks.
-bool createNames(bool interactive) {
+// the background: asks it to hand the desktop over as it is, waits for it
+// to end and takes its locks. *tookOver tells whether it did.
+bool createNames(bool interactive, bool* tookOver) {
   APIRET event = ERROR_DUPLICATE_NAME, mutex = ERROR_DUPLICATE_NAME;
   auto create = [&] {
     if (event != NO_ERROR) event = DosCreateEventSem(kRefreshEventName, &refreshEvent, 0, false);
@@ -81,23 +88,28 @@ bool createNames(bool interactive) {
     say("globe cannot take its lock: " + semError());
     return true;
   };
+  *tookOver = false;
   if (create()) return true;
   if (lockProblem()) return false;
   SemHolder holder;
-  if (!interactive || !semHolder(kRefreshEventName, &holder) || holder.note != kBackgroundNote ||
-      !askToStop(holder.pid, "globe")) {
+  const bool background = semHolder(kRefreshEventName, &holder) == Holding::held && holder.note == kBackgroundNote;
+  if (!interactive || !background || !processIsOurs(holder.pid, "globe")) {
     say("globe is already running; only one copy can run at a time.");
     return false;
   }
-  say("globe is running in the background (pid " + std::to_string(holder.pid) +
-      "): taking it over.");
-  for (int i = 0; i < kTakeOverSeconds * 10; ++i) {
-    DosSleep(100);
-    if (create()) return true;
-    if (lockProblem()) return false;
+  say("globe is running in the background (pid " + std::to_string(holder.pid) + "): taking it over.");
+  const StopResult ended = stopAndWait(holder.pid, "globe", true, kTakeOverSeconds);
+  if (ended == StopResult::stillRunning) {
+    say("The background globe (pid " + std::to_string(holder.pid) +
+        ") did not stop in time; start globe again later.");
+    return false;
   }
-  say("The background globe (pid " + std::to_string(holder.pid) +
-      ") did not stop in time; start globe again later.");
+  if (create()) return *tookOver = true;
+  if (lockProblem()) return false;
+  SemHolder winner;
+  say(semHolder(kRefreshEventName, &winner) == Holding::held
+          ? "Another globe (pid " + std::to_string(winner.pid) + ") took the background one over first."
+          : std::string("globe is already running; only one copy can run at a time."));
   return false;
 }
 
@@ -169,10 +181,11 @@ std::string runImageCycle() {
 
 // The stop: the last image is kept and stays the wallpaper (a stop before
 // the first image leaves the desktop as it is), or the wallpaper is given
-// back; then the last image goes, unless the desktop still names it.
+// back; then the last image goes, unless the desktop still names it. A copy
+// that hands over to another keeps its last image for it.
 void stop(const std::string& shown) {
   clearScreen();
-  if (!keepsLastImage()) {
+  if (!keepsLastImage() && !handingOver) {
     if (publish("BACKGROUND=none")) removeFile(shown.empty() ? keptImagePath : shown);
   } else if (!shown.empty()) {
     if (publish(keepAs(shown, keptImagePath) ? "BACKGROUND=" + keptImagePath : "BACKGROUND=none"))
@@ -190,15 +203,18 @@ int globeMain() {
   // Said at once, not after the start-up delay.
   if (!screenVariableValid())
     fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
-  if (!createNames(consoleInteractive())) return 1;
+  bool tookOver;
+  if (!createNames(consoleInteractive(), &tookOver)) return 1;
   semSetNote(kRefreshEventName, consoleInteractive() ? kPanelNote : kBackgroundNote);
   DosResetEventSem(refreshEvent, nullptr);
   consoleStartTerminal();
 
   loadSettings();
   clearScreen();
+  // A copy that took another's place shows its picture at once: the
+  // desktop is up, and the other's picture is on it meanwhile.
   VioWrtCharStr("Waiting startup delay. Please, wait.", 36, 8, 22, 0);
-  DosSleep(static_cast<uint32_t>(settings.startupDelay) * 1000);
+  if (!tookOver) DosSleep(static_cast<uint32_t>(settings.startupDelay) * 1000);
   clearScreen();
   applyPriorityRule();
 

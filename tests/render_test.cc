@@ -136,17 +136,20 @@ TEST_F(RenderTest, GlobeRowsAndEdges) {
   EXPECT_EQ(pixel(cx, margin + r)[0], 252);  // midnight: the ambient 0.99 alone
 }
 
-// A stop ends the globe rows and the city list at once: only the
-// background is left (the image is then thrown away).
-TEST_F(RenderTest, StopRequestLeavesTheGlobeAndMarkersUnpainted) {
+// A stop ends every step at once, the fill, the stars, the globe rows and
+// the city list: past the fill's first pixel the frame is left as it was
+// (the image is then thrown away).
+TEST_F(RenderTest, StopRequestLeavesTheFrameUnpainted) {
   quitRequested = 1;
   settings.cityDiameter = 1;
+  settings.paintStars = 1;
+  settings.starDensity = 3000;
   writeCities({1024, 512, 30000});
   render();
-  int painted = 0;
-  for (int y = 0; y < 250; ++y)
-    for (int x = 0; x < 400; ++x) painted += !isBackground(x, y);
-  EXPECT_EQ(painted, 0);
+  const size_t frameBytes = static_cast<size_t>(screenWidth) * screenHeight * 3;
+  size_t painted = 0;
+  for (size_t k = 3; k < frameBytes; ++k) painted += frameBuffer[k] != kGuard;
+  EXPECT_EQ(painted, 0u);
 }
 
 TEST_F(RenderTest, StarGeneratorAndField) {

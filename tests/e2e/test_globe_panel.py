@@ -1,9 +1,11 @@
 """The control panel in a real terminal: keys, prompts, the settings file."""
+import os
+import pty
+import subprocess
 import time
 import unittest
 
-from harness import ProgramTest, settings_file
-
+from harness import BIN, ProgramTest, settings_file
 
 
 class GlobePanelTest(ProgramTest):
@@ -23,6 +25,23 @@ class GlobePanelTest(ProgramTest):
                 return
             time.sleep(0.05)
         self.fail("GLOBE.CFG byte %d never became %d" % (offset, value))
+
+    def test_panel_written_to_a_file_keeps_each_field_apart(self):
+        # Keys from a terminal, the screen into a file (globe > panel.txt).
+        self.write("GLOBE.CFG", settings_file(gmtOffset=3, angleDegrees=45))
+        master, slave = pty.openpty()
+        with open(os.path.join(self.dir, "panel.txt"), "w") as out:
+            p = subprocess.Popen([os.path.join(BIN, "globe")], cwd=self.dir, env=dict(os.environ, **self.env),
+                                 stdin=slave, stdout=out, stderr=subprocess.DEVNULL)
+            self.wait_published(1)
+            os.write(master, b"q")
+            self.assertEqual(p.wait(10), 0)
+        os.close(master)
+        os.close(slave)
+        lines = [line.strip() for line in self.read("panel.txt").decode().replace("\r", "").split("\n")]
+        for field in ("GMT: 3", "Earth angle: 45", "Refresh every: 30 minutes", "Q: Quit Heliorama",
+                      "Status: sleeping"):
+            self.assertIn(field, lines)
 
     def test_change_a_value_refresh_and_quit(self):
         t = self.start()

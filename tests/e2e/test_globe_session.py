@@ -3,6 +3,7 @@ lock directories, a full disk, a mute X server, job control, resizes,
 hang-ups, broken output, and runs without a terminal."""
 import os
 import shlex
+import shutil
 import signal
 import socket
 import struct
@@ -410,16 +411,21 @@ class BackgroundTest(ProgramTest):
         self.write("GLOBE.CFG", settings_file())
         p, _ = self.start_background()
         self.wait_published(1)
+        # A long start-up delay, which the copy that takes over skips.
+        self.write("GLOBE.CFG", settings_file(startupDelay=60))
         t = self.terminal()
         t.start("globe")
         t.wait_for("Q: Quit Heliorama")
         self.assertEqual(p.wait(1), 0)
-        # The background copy's clear, then the panel's first image. (A step
-        # of the wall clock, as when a virtual machine is restored, makes
-        # the background copy draw once more before: that is by design.)
-        panel_first = ["BACKGROUND=none", "BACKGROUND=%s/ZGLOB000.BMP" % self.dir]
+        # The background copy hands its picture over as it is (kept as
+        # ZGLOBE.BMP, never the user's wallpaper in between), then the
+        # panel's first image comes at once. (A step of the wall clock, as
+        # when a virtual machine is restored, makes the background copy draw
+        # once more before: that is by design.)
+        panel_first = ["BACKGROUND=%s/ZGLOBE.BMP" % self.dir, "BACKGROUND=%s/ZGLOB000.BMP" % self.dir]
         wait_until(lambda: self.desktop_lines()[-2:] == panel_first, what="the panel's first image")
-        self.assertEqual(self.desktop_lines().count("BACKGROUND=none"), 1)
+        self.assertNotIn("BACKGROUND=none", self.desktop_lines())
+        wait_until(lambda: self.files() == ["GLOBE.CFG", "ZGLOB000.BMP"], what="the handed-over picture gone")
         # A copy with a panel is not taken over.
         other = Terminal(self.dir, self.env)
         other.status_file = os.path.join(self.dir, ".exit2")
@@ -429,6 +435,54 @@ class BackgroundTest(ProgramTest):
         self.assertIn("globe is already running; only one copy can run at a time.", other.screen())
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
+
+    def test_a_stopped_copy_is_stopped_and_only_the_holder_is_signalled(self):
+        self.write("GLOBE.CFG", settings_file())
+        p, _ = self.start_background()
+        self.wait_published(1)
+        os.kill(p.pid, signal.SIGSTOP)  # as "globe &" in a shell gets it
+        # The lock's record names another process of ours called globe.
+        impostor_bin = os.path.join(self.dir, ".impostor", "globe")
+        os.makedirs(os.path.dirname(impostor_bin))
+        shutil.copy("/bin/sleep", impostor_bin)
+        impostor = subprocess.Popen([impostor_bin, "60"])
+        self.addCleanup(impostor.kill)
+        lock = os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+        with open(lock, "r+") as f:
+            f.write("%d background\n" % impostor.pid)
+        self.assertIn("(pid %d)" % p.pid, self.globe_option("--status").stdout)
+        stop = self.globe_option("--stop")
+        self.assertEqual((stop.returncode, stop.stdout), (0, "globe (pid %d) stopped.\n" % p.pid))
+        self.assertEqual(p.wait(5), 0)
+        self.assertIsNone(impostor.poll())
+
+    def test_two_terminals_at_once_over_a_background_copy(self):
+        self.write("GLOBE.CFG", settings_file())
+        p, _ = self.start_background()
+        self.wait_published(1)
+        first, second = self.terminal(), Terminal(self.dir, self.env)
+        second.status_file = os.path.join(self.dir, ".exit2")
+        self.terminals.append(second)
+        first.start("globe")
+        second.start("globe")
+        self.assertEqual(p.wait(15), 0)
+        wait_until(lambda: any(os.path.exists(t.status_file) for t in (first, second)), what="one refused")
+        loser, winner = (first, second) if os.path.exists(first.status_file) else (second, first)
+        self.assertEqual(loser.exit_status(), 1)
+        said = loser.screen()
+        self.assertNotIn("did not stop in time", said)
+        self.assertTrue("took the background one over first" in said or "already running" in said, said)
+        winner.wait_for("Q: Quit Heliorama")
+        winner.keys("q")
+        self.assertEqual(winner.exit_status(), 0)
+
+    def test_status_that_cannot_be_told_says_so(self):
+        lock = os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+        os.symlink("/nonexistent", lock)  # never followed
+        for option in ("--status", "--stop"):
+            p = self.globe_option(option)
+            self.assertEqual(p.returncode, 4, option)
+            self.assertTrue(p.stderr.startswith("globe: cannot tell whether globe runs: %s: " % lock), p.stderr)
 
     def test_a_lock_held_by_another_program_is_never_signalled(self):
         # A stranger holds the lock and claims to be a background globe.
