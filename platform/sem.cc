@@ -37,15 +37,23 @@ bool ownPrivateDirectory(const std::string& dir) {
 namespace {
 
 std::string lastError;
+std::string notes[kSlots];  // each event's note, written again if its file goes
 
-// A directory for the lock files that only this user can write: the session's
-// XDG_RUNTIME_DIR when it is one, else /tmp/heliorama-UID made 0700.
+// A directory for the lock files that only this user can write, the same
+// whatever the environment, so that every shell of the user sees the one
+// copy: /run/user/UID when it is one, else /tmp/heliorama-UID made 0700.
+// HELIORAMA_LOCK_DIR names another, for copies run side by side on purpose
+// (the tests).
 bool lockDirectory(std::string* dir) {
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && ownPrivateDirectory(runtime)) {
-    *dir = runtime;
-    return true;
+  const char* chosen = getenv("HELIORAMA_LOCK_DIR");
+  if (chosen && *chosen) {
+    *dir = chosen;
+    if (chosen[0] == '/' && ownPrivateDirectory(*dir)) return true;
+    lastError = *dir + " (HELIORAMA_LOCK_DIR) is not a private directory of this user";
+    return false;
   }
+  *dir = "/run/user/" + std::to_string(getuid());
+  if (ownPrivateDirectory(*dir)) return true;
   *dir = "/tmp/heliorama-" + std::to_string(getuid());
   if (mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
     lastError = *dir + ": " + strerror(errno);
@@ -268,7 +276,24 @@ Holding semHolder(const char* name, SemHolder* holder) {
   return Holding::unknown;
 }
 
+void semKeepNames() {
+  const auto keep = [](Named& id, const char* note) {
+    struct stat st;
+    if (fstat(id.lockFd, &st) != 0 || st.st_nlink > 0) return;
+    const int fd = claimName(id.name);  // the directory too, when it went
+    if (fd < 0) return;  // another copy took the name meanwhile
+    if (note) recordHolder(fd, note);
+    close(id.lockFd);
+    id.lockFd = fd;
+  };
+  for (int i = 0; i < eventCount; ++i) keep(events[i].id, notes[i].c_str());
+  for (int i = 0; i < mutexCount; ++i) keep(mutexes[i].id, nullptr);
+}
+
 void semSetNote(const char* name, const char* note) {
-  for (int i = 0; i < eventCount; ++i)
-    if (sameName(events[i].id.name, name)) recordHolder(events[i].id.lockFd, note);
+  for (int i = 0; i < eventCount; ++i) {
+    if (!sameName(events[i].id.name, name)) continue;
+    recordHolder(events[i].id.lockFd, note);
+    notes[i] = note;
+  }
 }

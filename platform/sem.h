@@ -57,5 +57,8 @@ enum class Holding { none, held, unknown };
 /// process is not believed) and its note; unknown, with semError() saying
 /// why, when that cannot be told (the lock directory refused, say).
 Holding semHolder(const char* name, SemHolder* holder);
+/// Takes again the names whose lock files were removed (a cleaner emptied
+/// /tmp), so that no second copy starts; call it every few seconds.
+void semKeepNames();
 /// Records note beside this process's pid for the event name it created.
 void semSetNote(const char* name, const char* note);

@@ -62,8 +62,9 @@ int findRunning(SemHolder* holder) {
 int status() {
   SemHolder holder;
   if (const int none = findRunning(&holder)) return none;
+  std::string session;
   printf("globe is running (pid %d) %s.\n", holder.pid,
-         holder.note == kBackgroundNote ? "in the background" : "with a panel");
+         isBackgroundNote(holder.note, &session) ? "in the background" : "with a panel");
   return 0;
 }
 

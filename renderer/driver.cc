@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/session.h"
 #include "platform/thread.h"
 #include "platform/system.h"
 #include "renderer/backdrop.h"
@@ -91,9 +92,13 @@ bool createNames(bool interactive, bool* tookOver) {
   *tookOver = false;
   if (create()) return true;
   if (lockProblem()) return false;
+  // A terminal takes any background copy over; a background start (a new
+  // login's) one left by another session.
   SemHolder holder;
-  const bool background = semHolder(kRefreshEventName, &holder) == Holding::held && holder.note == kBackgroundNote;
-  if (!interactive || !background || !processIsOurs(holder.pid, "globe")) {
+  std::string itsSession;
+  const bool background = semHolder(kRefreshEventName, &holder) == Holding::held &&
+                          isBackgroundNote(holder.note, &itsSession);
+  if (!background || (!interactive && itsSession == sessionKey()) || !processIsOurs(holder.pid, "globe")) {
     say("globe is already running; only one copy can run at a time.");
     return false;
   }
@@ -111,6 +116,27 @@ bool createNames(bool interactive, bool* tookOver) {
           ? "Another globe (pid " + std::to_string(winner.pid) + ") took the background one over first."
           : std::string("globe is already running; only one copy can run at a time."));
   return false;
+}
+
+// Every two seconds: the lock files still there, and the session still
+// running; a session that ended (logout) stops this copy in order.
+Thread watcher;
+std::atomic<bool> watching{false};
+
+void watchSession() {
+  for (int tick = 1; watching; ++tick) {
+    DosSleep(100);
+    if (tick % 20) continue;
+    semKeepNames();
+    if (sessionAlive()) continue;
+    say("globe: the session it was started in has ended; stopping.");
+    HEV hev = 0;
+    DosOpenEventSem(kRefreshEventName, &hev);
+    requestQuit();
+    DosPostEventSem(hev);
+    consoleInterrupt(false);
+    return;
+  }
 }
 
 // The first reason the wallpaper cannot change, shown once and kept; in
@@ -195,6 +221,13 @@ void stop(const std::string& shown) {
 
 }  // namespace
 
+bool isBackgroundNote(const std::string& note, std::string* session) {
+  const size_t n = strlen(kBackgroundNote);
+  if (note.compare(0, n, kBackgroundNote) != 0 || (note.size() > n && note[n] != ' ')) return false;
+  *session = note.size() > n ? note.substr(n + 1) : "";
+  return true;
+}
+
 int globeMain() {
   // All other settings start at 0; a settings file too short to reach this
   // field still shows the cities.
@@ -203,25 +236,32 @@ int globeMain() {
   // Said at once, not after the start-up delay.
   if (!screenVariableValid())
     fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
+  quitRequested = 0;
   bool tookOver;
   if (!createNames(consoleInteractive(), &tookOver)) return 1;
-  semSetNote(kRefreshEventName, consoleInteractive() ? kPanelNote : kBackgroundNote);
+  semSetNote(kRefreshEventName, consoleInteractive()
+                                    ? std::string(kPanelNote).c_str()
+                                    : (std::string(kBackgroundNote) + " " + sessionKey()).c_str());
   DosResetEventSem(refreshEvent, nullptr);
+  sessionAlive();  // what answers now is watched from here on
+  watching = true;
+  if (!watcher.start(watchSession, 64 * 1024)) fatalError("Cannot start the session watch");
   consoleStartTerminal();
 
   loadSettings();
   clearScreen();
   // A copy that took another's place shows its picture at once: the
-  // desktop is up, and the other's picture is on it meanwhile.
+  // desktop is up, and the other's picture is on it meanwhile. The end of
+  // the session cuts the delay short.
   VioWrtCharStr("Waiting startup delay. Please, wait.", 36, 8, 22, 0);
-  if (!tookOver) DosSleep(static_cast<uint32_t>(settings.startupDelay) * 1000);
+  if (!tookOver) DosWaitEventSem(refreshEvent, static_cast<int32_t>(settings.startupDelay) * 1000);
+  DosResetEventSem(refreshEvent, nullptr);
   clearScreen();
   applyPriorityRule();
 
   imageDirectory = chooseImageDirectory();
   keptImagePath = imageDirectory + "ZGLOBE.BMP";
   imageCounter = 0;
-  quitRequested = 0;
   loadEarthMap();
 
   installStopHandler(terminationHandler);
@@ -242,6 +282,8 @@ int globeMain() {
   stop(runImageCycle());
   consoleInterrupt(false);  // the panel may still wait for a key
   panel.join();
+  watching = false;
+  watcher.join();
   delete[] frameBuffer;
   frameBuffer = nullptr;
   freeEarthMap();

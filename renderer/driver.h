@@ -4,9 +4,13 @@
 
 #include "platform/system.h"
 
-/// What the lock records about the running copy: whether it has a panel.
+/// What the lock records about the running copy: whether it has a panel;
+/// a background copy adds the key of its session ("background KEY").
 constexpr char kPanelNote[] = "panel";
 constexpr char kBackgroundNote[] = "background";
+
+/// Whether a lock's note is a background copy's; *session gets its key.
+bool isBackgroundNote(const std::string& note, std::string* session);
 
 /// How long a copy with a terminal waits for a background copy to stop.
 constexpr int kTakeOverSeconds = 10;

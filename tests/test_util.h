@@ -25,6 +25,7 @@ class InTempDir : public ::testing::Test {
     oldDir = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("HELIORAMA_LOCK_DIR", dir.c_str(), 1);  // the locks of this test alone
     consoleUse(&console);
     consoleResetStop();  // an earlier test's run may have stopped
   }

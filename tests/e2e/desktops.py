@@ -42,7 +42,10 @@ def start_session_bus(env):
 def end_session_bus(address, pid):
     """Stops the bus and the services it started, which outlive it (they
     carry its address in their environment)."""
-    os.kill(pid, signal.SIGTERM)
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass  # the test ended it
     mark = ("DBUS_STARTER_ADDRESS=" + address).encode()
     for entry in os.listdir("/proc"):
         try:

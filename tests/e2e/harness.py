@@ -120,7 +120,7 @@ class ProgramTest(unittest.TestCase):
         self.runtime = os.path.join(self.dir, ".runtime")
         os.mkdir(self.runtime, 0o700)
         self.desktop_log = os.path.join(self.dir, ".desktop.log")
-        self.env = {"XDG_RUNTIME_DIR": self.runtime, "HELIORAMA_DESKTOP": "log:" + self.desktop_log,
+        self.env = {"XDG_RUNTIME_DIR": self.runtime, "HELIORAMA_LOCK_DIR": self.runtime, "HELIORAMA_DESKTOP": "log:" + self.desktop_log,
                     "HELIORAMA_SCREEN": "160x100", "TERM": "xterm"}
         self.terminals = []
         shutil.copy(MAP, os.path.join(self.dir, "mundo.pcx"))

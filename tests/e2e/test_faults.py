@@ -40,7 +40,7 @@ class Globe:
         env = dict(PATH=os.environ["PATH"], TERM="xterm", HELIORAMA_SCREEN=screen,
                    HELIORAMA_DESKTOP="log:" + self.log,
                    XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="heliorama-rt-"))
-        self.runtime = env["XDG_RUNTIME_DIR"]
+        self.runtime = env["HELIORAMA_LOCK_DIR"] = env["XDG_RUNTIME_DIR"]
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             # The child never returns into the test: without the program it

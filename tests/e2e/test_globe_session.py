@@ -13,6 +13,7 @@ import tempfile
 import time
 import unittest
 
+from desktops import end_session_bus, start_session_bus, start_xvfb, stop
 from harness import BIN, ProgramTest, Terminal, settings_file
 
 GLOBE = os.path.join(BIN, "globe")
@@ -97,23 +98,15 @@ class HostileInputTest(ProgramTest):
                                        "(as 1920x1080)")
                 self.assertEqual(self.desktop_lines(), [])
 
-    def test_unusable_runtime_directories_fall_back_to_a_private_one(self):
+    def test_lock_directory_named_for_tests_must_be_private(self):
         shared = tempfile.mkdtemp(prefix="heliorama-shared-rt-")
         self.addCleanup(os.rmdir, shared)
         os.chmod(shared, 0o777)
-        for runtime in ["/nonexistent/rt", shared]:
-            with self.subTest(runtime):
-                self.fresh()
-                self.write("GLOBE.CFG", settings_file())
-                t = self.terminal()
-                t.start("globe", {"XDG_RUNTIME_DIR": runtime})
-                self.wait_published(1)
-                private = "/tmp/heliorama-%d" % os.getuid()
-                st = os.lstat(private)
-                self.assertEqual((st.st_uid, st.st_mode & 0o777), (os.getuid(), 0o700))
-                self.assertEqual(os.listdir(shared), [])
-                t.keys("q")
-                self.assertEqual(t.exit_status(), 0)
+        status, last = self.run_globe(lambda: None, {"HELIORAMA_LOCK_DIR": shared})
+        self.assertEqual(status, 1)
+        self.assertEqual(last, "globe cannot take its lock: %s (HELIORAMA_LOCK_DIR) is not a private "
+                               "directory of this user" % shared)
+        self.assertEqual(os.listdir(shared), [])
 
     def test_log_naming_a_fifo_is_refused_not_waited_on(self):
         fifo = os.path.join(self.dir, "log.fifo")
@@ -483,6 +476,76 @@ class BackgroundTest(ProgramTest):
             p = self.globe_option(option)
             self.assertEqual(p.returncode, 4, option)
             self.assertTrue(p.stderr.startswith("globe: cannot tell whether globe runs: %s: " % lock), p.stderr)
+
+    def test_one_copy_per_user_whatever_the_environment(self):
+        # The user's own lock place, as a session has it: no test seam.
+        del self.env["HELIORAMA_LOCK_DIR"]
+        if self.globe_option("--status").returncode != 3:
+            self.skipTest("a globe of this user runs on this machine")
+        self.write("GLOBE.CFG", settings_file())
+        p, _ = self.start_background()
+        self.wait_published(1)
+        for runtime in (None, self.dir, "/nonexistent"):
+            env = dict(os.environ, **self.env)
+            env.pop("XDG_RUNTIME_DIR")
+            if runtime:
+                env["XDG_RUNTIME_DIR"] = runtime
+            status = subprocess.run([GLOBE, "--status"], cwd=self.dir, env=env, capture_output=True, text=True)
+            self.assertEqual((status.returncode, status.stdout),
+                             (0, "globe is running (pid %d) in the background.\n" % p.pid), runtime)
+        # A cleaner empties /tmp under it: it takes its lock again, and a
+        # second copy is still refused.
+        private = "/run/user/%d" % os.getuid()
+        if not os.path.isdir(private):
+            shutil.rmtree("/tmp/heliorama-%d" % os.getuid())
+            time.sleep(3)
+            second = subprocess.run([GLOBE], cwd=self.dir, env=dict(os.environ, **self.env),
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+            self.assertEqual(second.returncode, 1)
+            self.assertIn("already running", second.stderr)
+        env = dict(os.environ, **self.env)
+        env.pop("XDG_RUNTIME_DIR")
+        stop = subprocess.run([GLOBE, "--stop"], cwd=self.dir, env=env, capture_output=True, text=True)
+        self.assertEqual(stop.returncode, 0, stop.stderr)
+        self.assertEqual(p.wait(5), 0)
+
+    def test_a_copy_ends_with_its_session(self):
+        # The X server goes (logout); then the session bus alone.
+        for ends in ("display", "bus"):
+            with self.subTest(ends=ends):
+                self.write("GLOBE.CFG", settings_file())
+                xvfb, display = start_xvfb("160x100")
+                self.addCleanup(lambda: xvfb.poll() is None and stop(xvfb))
+                address, bus = start_session_bus(dict(os.environ))
+                self.addCleanup(end_session_bus, address, bus)
+                p, err = self.start_background({"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": address})
+                self.wait_published(1)
+                if ends == "display":
+                    xvfb.kill()
+                else:
+                    os.kill(bus, signal.SIGKILL)
+                self.assertEqual(p.wait(10), 0)
+                err.seek(0)
+                self.assertIn("the session it was started in has ended; stopping.", err.read())
+                self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
+                os.remove(self.desktop_log)
+
+    def test_a_login_takes_over_the_copy_of_another_session(self):
+        self.write("GLOBE.CFG", settings_file())
+        xvfb, display = start_xvfb("160x100")
+        self.addCleanup(stop, xvfb)
+        old, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7"})
+        self.wait_published(1)
+        # The same session's second login item is refused.
+        same, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7"})
+        self.assertEqual(same.wait(10), 1)
+        new, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "8"})
+        self.assertEqual(old.wait(15), 0, open(os.path.join(self.dir, ".stderr")).read())
+        wait_until(lambda: "(pid %d)" % new.pid in self.globe_option("--status").stdout, what="the new copy")
+        # Handed over as it is: never the wallpaper cleared in between.
+        self.assertNotIn("BACKGROUND=none", self.desktop_lines())
+        self.assertEqual(self.globe_option("--stop").returncode, 0)
+        self.assertEqual(new.wait(5), 0)
 
     def test_a_lock_held_by_another_program_is_never_signalled(self):
         # A stranger holds the lock and claims to be a background globe.

@@ -46,7 +46,7 @@ class InstallTest(unittest.TestCase):
             os.mkdir(d)
         os.mkdir(runtime, 0o700)
         self.log = os.path.join(self.dir, "desktop.log")
-        self.env = {"HOME": self.home, "PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": runtime,
+        self.env = {"HOME": self.home, "PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": runtime, "HELIORAMA_LOCK_DIR": runtime,
                     "HELIORAMA_DESKTOP": "log:" + self.log, "HELIORAMA_SCREEN": "200x150"}
         self.user_dir = os.path.join(self.home, ".local/share/heliorama")
 

@@ -278,7 +278,7 @@ class MakdskTest(unittest.TestCase):
         runtime = os.path.join(self.top, "rt")
         os.mkdir(runtime, 0o700)
         log = os.path.join(self.top, "desktop.log")
-        env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime,
+        env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime, HELIORAMA_LOCK_DIR=runtime,
                    HELIORAMA_DESKTOP="log:" + log, HELIORAMA_SCREEN="100x80")
         launcher = os.path.join(self.home, ".config/autostart/Heliorama globe.desktop")
         subprocess.run(["gio", "launch", launcher], env=env, stdin=subprocess.DEVNULL,

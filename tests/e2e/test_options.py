@@ -20,7 +20,7 @@ class OptionsTest(unittest.TestCase):
         shutil.copy(MAP, work)
         shutil.copy(os.path.join(os.path.dirname(__file__), "../../installer/MAK.DSK"), work)
         before = sorted(os.listdir(work))
-        env = {"HOME": home, "PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": home,
+        env = {"HOME": home, "PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": home, "HELIORAMA_LOCK_DIR": home,
                "HELIORAMA_DESKTOP": "none"}
         for program, own in (("globe", "GLOBE.CFG"), ("userloc", "users.nfo"), ("MAKDSK", "MAK.DSK")):
             cases = [

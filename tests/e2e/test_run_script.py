@@ -27,7 +27,7 @@ class RunScriptTest(unittest.TestCase):
             shutil.copy2(os.path.join(TOP, name), os.path.join(self.src, name))
         runtime = os.path.join(self.top, "rt")
         os.mkdir(runtime, 0o700)
-        self.env = {"XDG_RUNTIME_DIR": runtime, "HELIORAMA_SCREEN": "160x100", "TERM": "xterm",
+        self.env = {"XDG_RUNTIME_DIR": runtime, "HELIORAMA_LOCK_DIR": runtime, "HELIORAMA_SCREEN": "160x100", "TERM": "xterm",
                     "HELIORAMA_DESKTOP": "log:" + os.path.join(self.top, "desktop.log")}
 
     def run_script(self, first):
