@@ -1,9 +1,12 @@
 #include "renderer/driver.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/console.h"
@@ -121,12 +124,16 @@ bool createNames(bool interactive, bool* tookOver) {
 // Every two seconds: the lock files still there, and the session still
 // running; a session that ended (logout) stops this copy in order.
 Thread watcher;
-std::atomic<bool> watching{false};
+std::mutex watchMutex;
+std::condition_variable watchWake;
+bool watching = false;  // under watchMutex
 
 void watchSession() {
-  for (int tick = 1; watching; ++tick) {
-    DosSleep(100);
-    if (tick % 20) continue;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(watchMutex);
+      if (watchWake.wait_for(lock, std::chrono::seconds(2), [] { return !watching; })) return;
+    }
     semKeepNames();
     if (sessionAlive()) continue;
     say("globe: the session it was started in has ended; stopping.");
@@ -244,9 +251,11 @@ int globeMain() {
                                     : (std::string(kBackgroundNote) + " " + sessionKey()).c_str());
   DosResetEventSem(refreshEvent, nullptr);
   sessionAlive();  // what answers now is watched from here on
-  watching = true;
+  watching = true;  // before the thread starts: no lock needed yet
   if (!watcher.start(watchSession, 64 * 1024)) fatalError("Cannot start the session watch");
   consoleStartTerminal();
+  // From here on every stop is an orderly one, in the start-up delay too.
+  installStopHandler(terminationHandler);
 
   loadSettings();
   clearScreen();
@@ -264,7 +273,6 @@ int globeMain() {
   imageCounter = 0;
   loadEarthMap();
 
-  installStopHandler(terminationHandler);
   clearScreen();
   // The desktop first: it knows the screen.
   desktopObject = WinQueryObject("<WP_DESKTOP>");
@@ -282,7 +290,11 @@ int globeMain() {
   stop(runImageCycle());
   consoleInterrupt(false);  // the panel may still wait for a key
   panel.join();
-  watching = false;
+  {
+    std::lock_guard<std::mutex> lock(watchMutex);
+    watching = false;
+  }
+  watchWake.notify_all();
   watcher.join();
   delete[] frameBuffer;
   frameBuffer = nullptr;

@@ -320,8 +320,11 @@ class JobControlTest(ProgramTest):
         t = self.shell()
         t.keys(self.command(" | head -c 20 >/dev/null"), "Enter")
         self.wait_published(1)
+        pid = t.pid("globe")
         t.keys("q")
-        t.wait_for("$ ", timeout=10)
+        # Ended before the shell is asked anything (its prompt "$ " is on
+        # the screen from the start: no sign that globe ended).
+        wait_until(lambda: not os.path.exists("/proc/%d" % pid), timeout=10, what="globe ended")
         modes = self.shell_modes(t, 1)[0]
         self.assertIn("icanon", modes)
         self.assertIn("echo", modes)
