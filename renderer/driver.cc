@@ -136,7 +136,8 @@ void watchSession() {
     }
     semKeepNames();
     if (sessionAlive()) continue;
-    say("globe: the session it was started in has ended; stopping.");
+    // Into a log; a panel's terminal would get it in the middle of its screen.
+    if (!consoleInteractive()) say("globe: the session it was started in has ended; stopping.");
     HEV hev = 0;
     DosOpenEventSem(kRefreshEventName, &hev);
     requestQuit();
