@@ -533,6 +533,20 @@ class BackgroundTest(ProgramTest):
                 self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
                 os.remove(self.desktop_log)
 
+    def test_a_panel_ends_with_its_session_and_gives_the_terminal_back(self):
+        self.write("GLOBE.CFG", settings_file())
+        xvfb, display = start_xvfb("160x100")
+        self.addCleanup(lambda: xvfb.poll() is None and stop(xvfb))
+        t = self.terminal()
+        t.start("globe", {"DISPLAY": display})
+        self.wait_published(1)
+        t.wait_for("Q: Quit Heliorama")
+        xvfb.kill()
+        self.assertEqual(t.exit_status(10), 0)
+        self.assertTerminalRestored(t)
+        self.assertNotIn("session it was started in", t.screen())  # nothing over the panel
+        self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
+
     def test_a_login_takes_over_the_copy_of_another_session(self):
         self.write("GLOBE.CFG", settings_file())
         xvfb, display = start_xvfb("160x100")
