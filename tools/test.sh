@@ -13,25 +13,28 @@ install_missing "${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev tmux python
   x11-xserver-utils gdb
 
 jobs=$(nproc)
-build() {  # build DIR [cmake options...]
-  local dir=$1
-  shift
+build() {  # build DIR TARGET [cmake options...]; TARGET "all" or one target
+  local dir=$1 target=$2
+  shift 2
   cmake -S "$top" -B "$dir" -DHELIORAMA_WERROR=ON -DHELIORAMA_TESTS=ON "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs" >/dev/null
+  cmake --build "$dir" -j"$jobs" --target "$target" >/dev/null
 }
 
 echo "== build and test"
-build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build "$top/build" all -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Two at a time: most end-to-end tests wait on the programs they drive.
 (cd "$top/build" && ctest -j2 --output-on-failure)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined
+# The benchmarks are left out of the sanitizer builds: nothing runs them there.
+build "$top/build-asan" all -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 (cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ASAN_OPTIONS=detect_leaks=1 ctest -j2 -LE once --output-on-failure)
 
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
-build "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread
+build "$top/build-tsan" unit_tests -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 (cd "$top/build-tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tools/tsan.supp" \
   ctest -L unit --output-on-failure)
 
