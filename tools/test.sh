@@ -22,15 +22,16 @@ build() {  # build DIR TARGET [cmake options...]; TARGET "all" or one target
 
 echo "== build and test"
 build "$top/build" all -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# Two at a time: most end-to-end tests wait on the programs they drive.
-(cd "$top/build" && ctest -j2 --output-on-failure)
+# Three at a time on two cores: most end-to-end tests wait on the programs
+# they drive.
+(cd "$top/build" && ctest -j3 --output-on-failure)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 # The benchmarks are left out of the sanitizer builds: nothing runs them there.
 build "$top/build-asan" all -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 (cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ASAN_OPTIONS=detect_leaks=1 ctest -j2 -LE once --output-on-failure)
+  ASAN_OPTIONS=detect_leaks=1 ctest -j3 -LE once --output-on-failure)
 
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
 build "$top/build-tsan" unit_tests -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread \
