@@ -23,22 +23,32 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::string installedDataDir() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string bin(self, static_cast<size_t>(n));
-  bin = bin.substr(0, bin.rfind('/'));
-  if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return "";
-  const std::string data = bin.substr(0, bin.size() - 4) + "/share/heliorama";
-  return isDirectory(data) ? data : "";
+  // Where the program lies does not change while it runs: looked up once
+  // (the city list is read for every image).
+  static const std::string found = [] {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return std::string();
+    std::string bin(self, static_cast<size_t>(n));
+    bin = bin.substr(0, bin.rfind('/'));
+    if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return std::string();
+    const std::string data = bin.substr(0, bin.size() - 4) + "/share/heliorama";
+    return isDirectory(data) ? data : std::string();
+  }();
+  return found;
+}
+
+std::string homeDirectory() {
+  const char* home = getenv("HOME");
+  if (home && *home) return home;
+  const passwd* pw = getpwuid(getuid());
+  return pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "";
 }
 
 std::string userDataDir() {
   const char* data = getenv("XDG_DATA_HOME");
   if (data && *data == '/') return std::string(data) + "/heliorama";
-  const char* home = getenv("HOME");
-  const passwd* pw = home && *home ? nullptr : getpwuid(getuid());
-  const std::string h = home && *home ? home : pw && pw->pw_dir ? pw->pw_dir : "";
+  const std::string h = homeDirectory();
   return h.empty() ? "" : h + "/.local/share/heliorama";
 }
 

@@ -8,6 +8,10 @@
 /// that directory exists; "" otherwise (a run or build directory).
 std::string installedDataDir();
 
+/// HOME, else the user's entry in the password database; "" when neither
+/// names one.
+std::string homeDirectory();
+
 /// ${XDG_DATA_HOME:-$HOME/.local/share}/heliorama: an installed program's
 /// per-user directory ("" without a home directory).
 std::string userDataDir();

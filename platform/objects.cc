@@ -1,7 +1,6 @@
 #include "platform/objects.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,22 +16,15 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "platform/launcher.h"
 
 namespace {
 
-// HOME, else the password database; empty when neither names one.
-std::string home() {
-  const char* h = getenv("HOME");
-  if (h && *h) return h;
-  const passwd* pw = getpwuid(getuid());
-  return pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "";
-}
-
 std::string xdgDir(const char* variable, const char* fallback) {
   const char* v = getenv(variable);
   if (v && *v == '/') return v;
-  const std::string h = home();
+  const std::string h = homeDirectory();
   return h.empty() ? "" : h + "/" + fallback;
 }
 
@@ -82,7 +74,7 @@ bool readRegularFile(const std::string& path, std::string* text) {
 
 // XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/..." or an absolute path).
 std::string desktopDir() {
-  const std::string h = home();
+  const std::string h = homeDirectory();
   std::string dirs;
   if (h.empty() || !readRegularFile(xdgDir("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", &dirs)) return "";
   std::stringstream lines(dirs);
@@ -107,9 +99,10 @@ const std::string kLocationMark = ".";
 // the registry once and writes it once, at its end.
 class Registry {
  public:
+  // Beside an installed globe's own files.
   static std::string file() {
-    const std::string data = xdgDir("XDG_DATA_HOME", ".local/share");
-    return data.empty() ? "" : data + "/heliorama/objects";
+    const std::string dir = userDataDir();
+    return dir.empty() ? "" : dir + "/objects";
   }
 
   /// Locks and reads the registry on first use; false when it cannot be
