@@ -19,7 +19,7 @@
 
 #include "renderer/backdrop.h"
 #include "renderer/bitmap.h"
-#include "renderer/driver.h"
+#include "renderer/frame.h"
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
 #include "renderer/settings.h"
@@ -50,12 +50,13 @@ const DATETIME kWhen = {15, 30, 0, 0, 16, 12, 2026};
 
 void setUp(int width, int height) {
   loadMap();
-  screenWidth = width;
-  screenHeight = height;
+  screenWidth = pictureWidth = width;
+  screenHeight = pictureHeight = height;
   frame.assign(static_cast<size_t>(width) * height * 3 + 1, 0);
   frameBuffer = frame.data();
   settings = Settings();
   applyDefaults(settings);  // diameter = height - 50
+  pictureMargin = settings.globeMargin;
   settings.paintStars = 1;
   ambientFactor = 0.26;
   lightFactor = 1.0;
@@ -94,7 +95,8 @@ void BM_GlobeKernelOneThread(benchmark::State& state) {
 // wall time, not in our CPU time). The first refresh of a run sets up what
 // later ones reuse (the connection, the server's memory for the picture):
 // it is timed apart, as first_ms, and the iterations are the refreshes
-// after it.
+// after it. range(3): monitors of that size side by side, in one spanned
+// picture.
 void BM_WholeImage(benchmark::State& state) {
   setUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   char dir[] = "/tmp/heliorama-bench-XXXXXX";
@@ -126,13 +128,13 @@ void BM_WholeImage(benchmark::State& state) {
   const HOBJECT desktop = state.range(2) ? WinQueryObject("<WP_DESKTOP>") : 0;
   if (state.range(2) && !desktop) state.SkipWithError("no desktop");
 
+  const int monitors = static_cast<int>(state.range(3));
+  DesktopLayout layout = {screenWidth * monitors, screenHeight, true, {}};
+  for (int k = 0; k < monitors; ++k) layout.monitors.push_back({"", k * screenWidth, 0, screenWidth, screenHeight});
   const auto refresh = [&] {
-    composeFrame(kWhen);
-    writeImageFile(screenWidth, screenHeight);
-    if (desktop) {
-      if (!desktopShow(desktop, {frameBuffer, screenWidth, screenHeight, imagePath}))
-        state.SkipWithError(desktopError().c_str());
-    }
+    const std::vector<DesktopPicture> pictures = drawFrame(layout, kWhen, imagePath);
+    for (const DesktopPicture& p : pictures) writeImageFile(p.rows, p.width, p.height, p.path);
+    if (desktop && !desktopShow(desktop, pictures)) state.SkipWithError(desktopError().c_str());
   };
   const auto first = std::chrono::steady_clock::now();
   refresh();
@@ -167,10 +169,11 @@ void BM_DecodeMap(benchmark::State& state) {
 
 BENCHMARK(BM_GlobeKernelOneThread)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeImage)
-    ->Args({1920, 1080, 0})
-    ->Args({3840, 2160, 0})
-    ->Args({3840, 2160, 1})
-    ->Args({3840, 2160, 2})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 0, 2})
+    ->Args({3840, 2160, 0, 1})
+    ->Args({3840, 2160, 1, 1})
+    ->Args({3840, 2160, 2, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
     ->UseRealTime();

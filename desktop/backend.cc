@@ -1,8 +1,10 @@
 #include "desktop/backend.h"
 
+#include <algorithm>
+
 #include "platform/spawn.h"
 
-bool Desktop::screenSize(int* width, int* height) { return x11ScreenSize(width, height); }
+bool Desktop::layout(DesktopLayout* layout) { return x11Layout(layout); }
 
 bool Desktop::showsOurs(const Wallpaper& now) {
   for (const auto& [key, value] : now)
@@ -25,4 +27,16 @@ bool Desktop::run(const Command& command, std::string* output) {
 bool isGlobePicture(const std::string& value) {
   const size_t name = value.rfind("/ZGLOB");
   return name != std::string::npos && value.find(".BMP", name) != std::string::npos;
+}
+
+void largestFirst(std::vector<Monitor>* monitors) {
+  std::stable_sort(monitors->begin(), monitors->end(), [](const Monitor& a, const Monitor& b) {
+    return static_cast<long>(a.width) * a.height > static_cast<long>(b.width) * b.height;
+  });
+}
+
+const DesktopPicture& pictureFor(const std::vector<DesktopPicture>& pictures, const Monitor& monitor) {
+  for (const DesktopPicture& p : pictures)
+    if (p.width == monitor.width && p.height == monitor.height) return p;
+  return pictures.front();
 }

@@ -19,14 +19,15 @@ class Desktop {
   virtual ~Desktop() = default;
   /// The name its record goes under ("x11", "gnome"...).
   virtual const char* name() const = 0;
-  /// The screen size in pixels, when this desktop knows it.
-  virtual bool screenSize(int* width, int* height);
+  /// The monitors now, as this desktop lays its pictures out (RandR's,
+  /// spanned, unless the desktop says otherwise); false when unknown.
+  virtual bool layout(DesktopLayout* layout);
   /// What the desktop shows now; false when it cannot be read.
   virtual bool read(Wallpaper* now) = 0;
   /// Whether what `now` shows is globe's picture (any run's).
   virtual bool showsOurs(const Wallpaper& now);
-  /// Shows the picture.
-  virtual bool show(const DesktopPicture& picture) = 0;
+  /// Shows the pictures (see desktopShow).
+  virtual bool show(const std::vector<DesktopPicture>& pictures) = 0;
   /// Puts the recorded wallpaper back wherever `now` shows globe's picture;
   /// with an empty record, the desktop's plain background there.
   virtual bool giveBack(const Wallpaper& record, const Wallpaper& now) = 0;
@@ -57,15 +58,23 @@ std::unique_ptr<Desktop> makeNoDesktop();
 /// True when a setting's value names one of globe's own pictures.
 bool isGlobePicture(const std::string& value);
 
-/// Size of the X display's primary monitor (else its largest), when the
-/// display can be opened.
-bool x11ScreenSize(int* width, int* height);
+/// The X display's RandR monitors on its root window, the primary (else the
+/// largest) first, when the display can be opened.
+bool x11Layout(DesktopLayout* layout);
+/// Puts the largest monitor first.
+void largestFirst(std::vector<Monitor>* monitors);
+/// The picture of the monitor's size, else the first.
+const DesktopPicture& pictureFor(const std::vector<DesktopPicture>& pictures, const Monitor& monitor);
 /// Names of the X display's connected outputs (RandR).
 std::vector<std::string> x11OutputNames();
 
-/// The largest current mode in sway's output list (`swaymsg -t get_outputs
-/// -r`, JSON); false when it lists none.
-bool largestSwayOutput(const std::string& json, int* width, int* height);
+/// The active outputs in sway's list (`swaymsg -t get_outputs -r`, JSON),
+/// each at its current mode: one picture per output size.
+DesktopLayout swayLayout(const std::string& json);
+/// GNOME's monitors from the text gdbus prints for mutter's
+/// org.gnome.Mutter.DisplayConfig.GetCurrentState: one picture spanned
+/// over them; false when the text is not such a state.
+bool mutterLayout(const std::string& state, DesktopLayout* layout);
 /// The backgrounds in sway's configuration (`swaymsg -t get_config -r`,
 /// JSON): each output name with the arguments after its "bg".
 Wallpaper swayBackgrounds(const std::string& json);

@@ -41,10 +41,10 @@ bool recordUsersWallpaper() {
   return true;
 }
 
-bool show(const DesktopPicture& picture) {
+bool show(const std::vector<DesktopPicture>& pictures) {
   if (!usersRecorded && !recordUsersWallpaper()) return false;
   usersRecorded = true;
-  return desktop->show(picture) || failed(desktop->error());
+  return desktop->show(pictures) || failed(desktop->error());
 }
 
 bool giveBack() {
@@ -82,14 +82,25 @@ bool WinSetObjectData(HOBJECT object, const char* setup) {
   if (strncmp(setup, prefix, sizeof prefix - 1) != 0) return failed("unknown setup string");
   const std::string path = setup + sizeof prefix - 1;
   if (path == "none") return giveBack();
-  return show({nullptr, 0, 0, path});
+  return show({{nullptr, 0, 0, path}});
 }
 
-bool desktopShow(HOBJECT object, const DesktopPicture& picture) {
+bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures) {
   lastError.clear();
-  return object == 1 && desktop && show(picture);
+  return object == 1 && desktop && !pictures.empty() && show(pictures);
 }
 
 std::string desktopError() { return lastError; }
 
-bool desktopScreenSize(int* width, int* height) { return chosen().screenSize(width, height); }
+bool desktopLayout(DesktopLayout* layout) {
+  *layout = DesktopLayout();
+  return chosen().layout(layout) && !layout->monitors.empty();
+}
+
+bool desktopScreenSize(int* width, int* height) {
+  DesktopLayout layout;
+  if (!desktopLayout(&layout)) return false;
+  *width = layout.monitors.front().width;
+  *height = layout.monitors.front().height;
+  return true;
+}

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using HOBJECT = uint32_t;
 
@@ -21,6 +22,24 @@ struct DesktopPicture {
   std::string path;
 };
 
+/// A monitor: the area of the picture that shows on it, in that picture's
+/// pixels, which are the monitor's own wherever the desktop allows.
+struct Monitor {
+  std::string name;
+  int x, y, width, height;
+};
+
+/// How the chosen desktop shows pictures: one picture of width x height
+/// spanned over all monitors, each showing its area of it; or one picture
+/// per monitor size, each monitor showing the one of its size. The monitor
+/// the panel's globe diameter refers to (the primary, else the largest)
+/// comes first.
+struct DesktopLayout {
+  int width = 0, height = 0;
+  bool spanned = true;
+  std::vector<Monitor> monitors;
+};
+
 /// Chooses the desktop (again, from the environment). Returns the handle of
 /// the object "<WP_DESKTOP>", 0 when no wallpaper back-end is available.
 HOBJECT WinQueryObject(const char* objectId);
@@ -30,9 +49,14 @@ bool desktopChosenNone();
 /// "BACKGROUND=none" gives back the wallpaper globe replaced. Returns true
 /// when the desktop took it; see desktopError() otherwise.
 bool WinSetObjectData(HOBJECT object, const char* setup);
-/// Shows a picture whose pixels are in memory, like "BACKGROUND=path".
-bool desktopShow(HOBJECT object, const DesktopPicture& picture);
+/// Shows the pictures made for the layout desktopLayout gave last: one
+/// spanned picture, or one per monitor size. "BACKGROUND=path" is one
+/// picture for every monitor.
+bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures);
 /// One line telling why the last request failed.
 std::string desktopError();
-/// The chosen desktop's screen size, when it knows one.
+/// The chosen desktop's monitors as they are now; false when it cannot
+/// tell.
+bool desktopLayout(DesktopLayout* layout);
+/// The size of the chosen desktop's first monitor, when it can tell.
 bool desktopScreenSize(int* width, int* height);

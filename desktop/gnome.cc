@@ -1,5 +1,6 @@
 // GNOME (and Unity, Budgie; Cinnamon under its own schema): the background
-// in GSettings, picture-uri and picture-uri-dark (dark mode too) zoomed.
+// in GSettings, picture-uri and picture-uri-dark (dark mode too), one
+// picture spanned over the monitors as mutter lays them out.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -54,9 +55,21 @@ class Gnome : public Desktop {
     return true;
   }
 
-  bool show(const DesktopPicture& picture) override {
-    const std::string uri = gvariantString(fileUri(picture.path));
-    return set({{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "zoom"}});
+  // Mutter's own view (modes, scale, layout); RandR where it has none
+  // (Cinnamon's muffin).
+  bool layout(DesktopLayout* layout) override {
+    std::string state;
+    return (run({"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.gnome.Mutter.DisplayConfig",
+                 "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
+                 "org.gnome.Mutter.DisplayConfig.GetCurrentState"},
+                &state) &&
+            mutterLayout(state, layout)) ||
+           Desktop::layout(layout);
+  }
+
+  bool show(const std::vector<DesktopPicture>& pictures) override {
+    const std::string uri = gvariantString(fileUri(pictures.front().path));
+    return set({{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "spanned"}});
   }
 
   // Each picture key back where it still names globe's picture (the user

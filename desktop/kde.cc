@@ -18,7 +18,8 @@ class Kde : public Desktop {
     return !now->empty();
   }
 
-  bool show(const DesktopPicture& picture) override {
+  bool show(const std::vector<DesktopPicture>& pictures) override {
+    const DesktopPicture& picture = pictures.front();
     if (picture.path.find('\'') != std::string::npos) {  // the tool refuses such paths
       error_ = "plasma-apply-wallpaperimage cannot show a path with a single quote";
       return false;

@@ -12,10 +12,12 @@ class Log : public Desktop {
  public:
   explicit Log(const std::string& file) : file_(file) {}
   const char* name() const override { return "log"; }
-  bool screenSize(int*, int*) override { return false; }
+  bool layout(DesktopLayout*) override { return false; }
   bool read(Wallpaper*) override { return true; }
   bool showsOurs(const Wallpaper&) override { return true; }
-  bool show(const DesktopPicture& picture) override { return append("BACKGROUND=" + picture.path); }
+  bool show(const std::vector<DesktopPicture>& pictures) override {
+    return append("BACKGROUND=" + pictures.front().path);
+  }
   bool giveBack(const Wallpaper&, const Wallpaper&) override { return append("BACKGROUND=none"); }
 
  private:

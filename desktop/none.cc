@@ -7,7 +7,7 @@ class None : public Desktop {
  public:
   const char* name() const override { return "none"; }
   bool read(Wallpaper*) override { return true; }
-  bool show(const DesktopPicture&) override { return true; }
+  bool show(const std::vector<DesktopPicture>&) override { return true; }
   bool giveBack(const Wallpaper&, const Wallpaper&) override { return true; }
 };
 

@@ -1,9 +1,12 @@
-// sway: `swaymsg output * bg PATH fill`. sway cannot say what it shows, but
+// sway: `swaymsg output NAME bg PATH fill`, each output the picture of its
+// current mode (physical pixels, sharp at any scale). sway cannot say what
+// it shows, but
 // its configuration (`swaymsg -t get_config`) holds the user's "output ...
 // bg ..." lines: those are the wallpaper given back.
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "desktop/backend.h"
 
@@ -58,9 +61,12 @@ class Sway : public Desktop {
  public:
   const char* name() const override { return "sway"; }
 
-  bool screenSize(int* width, int* height) override {
+  bool layout(DesktopLayout* layout) override {
     std::string outputs;
-    return run({"swaymsg", "-t", "get_outputs", "-r"}, &outputs) && largestSwayOutput(outputs, width, height);
+    if (!run({"swaymsg", "-t", "get_outputs", "-r"}, &outputs)) return false;
+    *layout = swayLayout(outputs);
+    monitors_ = layout->monitors;
+    return true;
   }
 
   bool read(Wallpaper* now) override {
@@ -73,14 +79,21 @@ class Sway : public Desktop {
   // What sway shows cannot be read back: ours from our first picture on.
   bool showsOurs(const Wallpaper& now) override { return showed_ || Desktop::showsOurs(now); }
 
-  bool show(const DesktopPicture& picture) override {
-    // The path goes in double quotes; characters that could end or extend
-    // it are refused.
-    if (picture.path.find_first_of("\"\\;$\n,") != std::string::npos) {
-      error_ = "sway cannot show this path";
-      return false;
-    }
-    showed_ = run({"swaymsg", "output", "*", "bg", "\"" + picture.path + "\"", "fill"}) || showed_;
+  // Every output the first picture, then each output of another size its
+  // own, in one command.
+  bool show(const std::vector<DesktopPicture>& pictures) override {
+    std::string command = background("*", pictures.front());
+    for (const Monitor& m : monitors_)
+      if (const DesktopPicture& p = pictureFor(pictures, m); &p != &pictures.front() && isName(m.name))
+        command += ", " + background(m.name, p);
+    // A path goes in double quotes; characters that could end or extend it
+    // are refused.
+    for (const DesktopPicture& p : pictures)
+      if (p.path.find_first_of("\"\\;$\n,") != std::string::npos) {
+        error_ = "sway cannot show this path";
+        return false;
+      }
+    showed_ = run({"swaymsg", command}) || showed_;
     return showed_;
   }
 
@@ -93,29 +106,65 @@ class Sway : public Desktop {
   }
 
  private:
+  static std::string background(const std::string& output, const DesktopPicture& picture) {
+    return "output " + output + " bg \"" + picture.path + "\" fill";
+  }
+  // An output's connector name, as sway gives it ("HDMI-A-1").
+  static bool isName(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.") ==
+                             std::string::npos;
+  }
+
   bool showed_ = false;
+  std::vector<Monitor> monitors_;  // as the last layout found them
 };
 
 }  // namespace
 
-bool largestSwayOutput(const std::string& json, int* width, int* height) {
-  // Each active output has "current_mode": {"width": W, "height": H, ...}.
-  const auto number = [&](size_t from, size_t end, const char* key) {
-    size_t at = json.find(key, from);
-    return at < end ? atoi(json.c_str() + at + strlen(key)) : 0;
+DesktopLayout swayLayout(const std::string& json) {
+  DesktopLayout layout;
+  layout.spanned = false;
+  // Where the value of `key` starts between from and end (npos: not there).
+  const auto field = [&](size_t from, size_t end, const char* key) {
+    const size_t at = json.find(key, from);
+    const size_t value = at < end ? json.find_first_not_of(" \t\n:", at + strlen(key)) : std::string::npos;
+    return value < end ? value : std::string::npos;
   };
-  long best = 0;
-  for (size_t at = json.find("\"current_mode\""); at != std::string::npos;
-       at = json.find("\"current_mode\"", at + 1)) {
-    const size_t end = json.find('}', at);
-    const int w = number(at, end, "\"width\":"), h = number(at, end, "\"height\":");
-    if (w > 0 && h > 0 && static_cast<long>(w) * h > best) {
-      best = static_cast<long>(w) * h;
-      *width = w;
-      *height = h;
+  const auto text = [&](size_t from, size_t end, const char* key) {
+    const size_t at = field(from, end, key);
+    return at != std::string::npos && json[at] == '"' ? jsonString(json, at) : std::string();
+  };
+  // Each output is an object in the top-level array: its own "name" comes
+  // first, its "current_mode" holds {"width": W, "height": H, ...}.
+  int depth = 0;
+  bool inString = false;
+  size_t start = 0;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth == 2) start = i;
+    } else if ((c == '}' || c == ']') && --depth == 1) {
+      const size_t active = field(start, i, "\"active\"");
+      const size_t mode = field(start, i, "\"current_mode\"");
+      if (active == std::string::npos || json.compare(active, 4, "true") != 0 || mode == std::string::npos)
+        continue;
+      const size_t modeEnd = json.find('}', mode);
+      const size_t w = field(mode, modeEnd, "\"width\""), h = field(mode, modeEnd, "\"height\"");
+      if (w == std::string::npos || h == std::string::npos) continue;
+      Monitor m = {text(start, i, "\"name\""), 0, 0, atoi(json.c_str() + w), atoi(json.c_str() + h)};
+      const std::string turn = text(start, i, "\"transform\"");
+      if (turn.find("90") != std::string::npos || turn.find("270") != std::string::npos)
+        std::swap(m.width, m.height);  // turned a quarter
+      if (m.width > 0 && m.height > 0) layout.monitors.push_back(m);
     }
   }
-  return best > 0;
+  largestFirst(&layout.monitors);
+  return layout;
 }
 
 Wallpaper swayBackgrounds(const std::string& json) {

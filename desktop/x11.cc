@@ -1,7 +1,9 @@
 // The x11 back-end: the picture as a pixmap on the root window, published in
 // _XROOTPMAP_ID and ESETROOT_PMAP_ID so compositors and pseudo-transparent
-// terminals follow, and marked in _HELIORAMA_PMAP as ours. The picture sits
-// centred on every monitor (RandR), the background colour between.
+// terminals follow, and marked in _HELIORAMA_PMAP as ours. globe's picture
+// spans the root window with a globe made for each monitor (RandR); a
+// picture of another size sits centred on every monitor, the background
+// colour between.
 //
 // One connection stays open between pictures; the pixmap outlives it
 // (RetainPermanent). Each picture is drawn into the pixmap on show, which
@@ -167,9 +169,10 @@ struct Session {
 // answering would hold the process.
 Session& session = *new Session;
 
-// A screen-sized pixmap: the background colour, the picture centred on
-// every monitor (cut to the monitor where it is larger): ours on show,
-// unless the screen changed size. The image in shared memory is kept for
+// A screen-sized pixmap: a picture of the screen's size as it is, another
+// centred on every monitor (cut to the monitor where it is larger), on the
+// background colour. The pixmap is ours on show, unless the screen changed
+// size. The image in shared memory is kept for
 // the next picture of the same size.
 Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
   const int screen = DefaultScreen(d);
@@ -193,7 +196,9 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
   const Pixmap pm = reuse ? session.ours : XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
   GC gc = XCreateGC(d, pm, 0, nullptr);
   // The background colour: the picture's corner, where nothing is painted.
-  const std::vector<Area> all = monitors(d);
+  const std::vector<Area> all = pic.width == width && pic.height == height
+                                    ? std::vector<Area>{{0, 0, width, height, true}}
+                                    : monitors(d);
   if (!pic.rows || all.size() > 1 || pic.width < width || pic.height < height) {
     XSetForeground(d, gc, pic.rows ? x11Pixel(d, pic.at(0, 0)) : BlackPixel(d, screen));
     XFillRectangle(d, pm, gc, 0, 0, width, height);
@@ -262,13 +267,14 @@ void publish(Display* d, Pixmap pm, bool mine) {
   if (old == session.earlierRun) session.earlierRun = None;
 }
 
-// The primary monitor (listed first), else the largest.
-Area largest(const std::vector<Area>& all) {
-  Area best = all.front();
-  for (const Area& m : all)
-    if (!best.primary && static_cast<long>(m.width) * m.height > static_cast<long>(best.width) * best.height)
-      best = m;
-  return best;
+// The root window spanned: the primary monitor first, else the largest.
+void describe(Display* d, DesktopLayout* layout) {
+  const std::vector<Area> all = monitors(d);
+  layout->width = DisplayWidth(d, DefaultScreen(d));
+  layout->height = DisplayHeight(d, DefaultScreen(d));
+  layout->spanned = true;
+  for (const Area& m : all) layout->monitors.push_back({"", m.x, m.y, m.width, m.height});
+  if (!all.front().primary) largestFirst(&layout->monitors);
 }
 
 class X11 : public Desktop {
@@ -277,11 +283,10 @@ class X11 : public Desktop {
 
   bool answers() { return connection(&error_) != nullptr; }
 
-  bool screenSize(int* width, int* height) override {
+  bool layout(DesktopLayout* layout) override {
     return inSession([&](Display* d) {
-      const Area best = largest(monitors(d));
-      *width = best.width;
-      *height = best.height;
+      *layout = DesktopLayout();
+      describe(d, layout);
       return true;
     });
   }
@@ -304,7 +309,8 @@ class X11 : public Desktop {
     return false;
   }
 
-  bool show(const DesktopPicture& picture) override {
+  bool show(const std::vector<DesktopPicture>& pictures) override {
+    const DesktopPicture& picture = pictures.front();
     X11Picture pic;
     std::vector<uint8_t> file;
     if (picture.rows) {
@@ -382,12 +388,10 @@ std::unique_ptr<Desktop> makeX11Desktop(bool onlyIfAnswering) {
   return desktop;
 }
 
-bool x11ScreenSize(int* width, int* height) {
+bool x11Layout(DesktopLayout* layout) {
   Display* d = openDisplay(nullptr);
   if (!d) return false;
-  const Area best = largest(monitors(d));
-  *width = best.width;
-  *height = best.height;
+  describe(d, layout);
   XCloseDisplay(d);
   return true;
 }

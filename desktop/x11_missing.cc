@@ -6,9 +6,9 @@ namespace {
 class MissingX11 : public Desktop {
  public:
   const char* name() const override { return "x11"; }
-  bool screenSize(int*, int*) override { return false; }
+  bool layout(DesktopLayout*) override { return missing(); }
   bool read(Wallpaper*) override { return missing(); }
-  bool show(const DesktopPicture&) override { return missing(); }
+  bool show(const std::vector<DesktopPicture>&) override { return missing(); }
   bool giveBack(const Wallpaper&, const Wallpaper&) override { return missing(); }
 
  private:
@@ -25,6 +25,6 @@ std::unique_ptr<Desktop> makeX11Desktop(bool onlyIfAnswering) {
   return std::make_unique<MissingX11>();
 }
 
-bool x11ScreenSize(int*, int*) { return false; }
+bool x11Layout(DesktopLayout*) { return false; }
 
 std::vector<std::string> x11OutputNames() { return {}; }

@@ -1,6 +1,8 @@
 // XFCE: xfdesktop's xfconf channel xfce4-desktop, one backdrop per monitor
-// and workspace, each with its last-image and image-style. The channel is
-// listed once a refresh; only the properties that differ are set.
+// and workspace, each with its last-image and image-style: globe's picture
+// spanning the screens (RandR's), a globe for each monitor in it. The
+// channel is listed once a refresh; only the properties that differ are
+// set.
 #include <map>
 #include <sstream>
 
@@ -9,7 +11,7 @@
 namespace {
 
 const std::string kImage = "/last-image", kStyle = "/image-style";
-const char kZoomed[] = "5", kNoImage[] = "0";
+const char kSpanning[] = "6", kNoImage[] = "0";
 
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -31,10 +33,11 @@ class Xfce : public Desktop {
     return true;
   }
 
-  // Each backdrop that has a picture gets ours, zoomed. A fresh session
+  // Each backdrop that has a picture gets ours, spanning. A fresh session
   // lists none yet: then the first workspace of each output, named as
   // xfdesktop names them ("monitor" + the output's name).
-  bool show(const DesktopPicture& picture) override {
+  bool show(const std::vector<DesktopPicture>& pictures) override {
+    const DesktopPicture& picture = pictures.front();
     std::map<std::string, std::string> channel;
     if (!list(&channel)) return false;
     std::vector<std::string> backdrops;
@@ -48,7 +51,7 @@ class Xfce : public Desktop {
       return false;
     }
     for (const std::string& b : backdrops)
-      if (!set(channel, b + kImage, "string", picture.path) || !set(channel, b + kStyle, "int", kZoomed))
+      if (!set(channel, b + kImage, "string", picture.path) || !set(channel, b + kStyle, "int", kSpanning))
         return false;
     return true;
   }

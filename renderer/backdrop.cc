@@ -10,8 +10,8 @@
 #include "shared/citylist.h"
 
 void fillBackground() {
-  const size_t rowBytes = static_cast<size_t>(screenWidth) * 3;
-  const size_t total = rowBytes * screenHeight;
+  const size_t rowBytes = static_cast<size_t>(pictureWidth) * 3;
+  const size_t total = rowBytes * pictureHeight;
   if (total == 0) return;
   const uint8_t pixel[3] = {settings.backgroundBlue, settings.backgroundGreen,
                             settings.backgroundRed};
@@ -34,11 +34,11 @@ uint32_t starState = 1;
 // grey or colour, clipped at the frame.
 void paintSquare(int64_t column, int64_t row, int64_t size, const uint8_t bgr[3]) {
   const int64_t c0 = std::max<int64_t>(column, 0);
-  const int64_t c1 = std::min<int64_t>(column + size, screenWidth);
+  const int64_t c1 = std::min<int64_t>(column + size, pictureWidth);
   const int64_t r0 = std::max<int64_t>(row, 0);
-  const int64_t r1 = std::min<int64_t>(row + size, screenHeight);
+  const int64_t r1 = std::min<int64_t>(row + size, pictureHeight);
   for (int64_t y = r0; y < r1; ++y)
-    for (int64_t x = c0; x < c1; ++x) memcpy(frameBuffer + (y * screenWidth + x) * 3, bgr, 3);
+    for (int64_t x = c0; x < c1; ++x) memcpy(frameBuffer + (y * pictureWidth + x) * 3, bgr, 3);
 }
 
 void paintMarker(int32_t x, int32_t y, const uint8_t bgr[3]) {
@@ -53,7 +53,7 @@ void paintMarker(int32_t x, int32_t y, const uint8_t bgr[3]) {
   const double r = globeRadius;
   const int64_t v = static_cast<int64_t>(r - r * std::cos(thetaC)) + 2;
   const int64_t u = static_cast<int64_t>(globeCentreColumn + r * std::cos(d) * std::sin(thetaC));
-  paintSquare(u, settings.globeMargin + v, settings.cityDiameter, bgr);
+  paintSquare(u, pictureMargin + v, settings.cityDiameter, bgr);
 }
 
 }  // namespace
@@ -71,8 +71,8 @@ void drawStars() {
   starSeed(1);
   for (int32_t i = 0; i < settings.starDensity && !(i % 1024 == 0 && quitRequested); ++i) {
     const int64_t r1 = starRandom(), r2 = starRandom(), r3 = starRandom();
-    const int64_t x = 1 + ((screenWidth - 2) * r1) / 32768;
-    const int64_t y = 1 + ((screenHeight - 2) * r2) / 32768;
+    const int64_t x = 1 + ((pictureWidth - 2) * r1) / 32768;
+    const int64_t y = 1 + ((pictureHeight - 2) * r2) / 32768;
     const int64_t s = 1 + (10 * r3) / 32768;
     paintSquare(x, y, s > 7 ? 2 : 1, grey);
   }

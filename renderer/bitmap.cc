@@ -6,11 +6,11 @@
 #include "platform/files.h"
 #include "renderer/state.h"
 
-bool writeImageFile(int32_t width, int32_t height) {
+bool writeImageFile(const uint8_t* pixels, int32_t width, int32_t height, const std::string& path) {
   uint8_t header[kBitmapHeaderSize];
   bitmapHeader(width, height, header);
   ReplacingFile file;
-  if (!file.open(imagePath)) fatalError("Error opening output file");
+  if (!file.open(path)) fatalError("Error opening output file");
   bool ok = file.write(header, sizeof header);
   const size_t rowBytes = static_cast<size_t>(width) * 3;
   const size_t pad = (4 - rowBytes % 4) % 4;
@@ -20,14 +20,14 @@ bool writeImageFile(int32_t width, int32_t height) {
     const size_t total = rowBytes * height;
     for (size_t done = 0; done < total && ok && !quitRequested;) {
       const size_t n = std::min(total - done, size_t{1} << 20);
-      ok = file.write(frameBuffer + done, n);
+      ok = file.write(pixels + done, n);
       done += n;
     }
   } else {
     std::vector<uint8_t> chunk;
     chunk.reserve((1 << 20) + rowBytes + pad);
     for (int32_t y = 0; y < height && ok && !quitRequested; ++y) {
-      const uint8_t* row = frameBuffer + rowBytes * y;
+      const uint8_t* row = pixels + rowBytes * y;
       chunk.insert(chunk.end(), row, row + rowBytes);
       chunk.insert(chunk.end(), pad, 0);
       if (chunk.size() >= (1 << 20) || y == height - 1) {

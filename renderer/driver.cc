@@ -14,10 +14,9 @@
 #include "platform/session.h"
 #include "platform/thread.h"
 #include "platform/system.h"
-#include "renderer/backdrop.h"
 #include "renderer/bitmap.h"
 #include "renderer/earthmap.h"
-#include "renderer/globe.h"
+#include "renderer/frame.h"
 #include "renderer/panel.h"
 #include "renderer/screen.h"
 #include "renderer/state.h"
@@ -37,16 +36,6 @@ void buildImageNames() {
                          static_cast<char>('0' + imageCounter % 10), 0};
   imagePath = imageDirectory + "ZGLOB" + digits + ".BMP";
   ++imageCounter;  // 255 wraps to 0
-}
-
-void composeFrame(const DATETIME& now) {
-  ambientFactor = settings.ambientLight / 100.0;
-  lightFactor = settings.lightIntensity / 99.0;
-  fillBackground();
-  drawStars();
-  computeSunGeometryAt(now);
-  drawGlobe();
-  drawCityMarkers();
 }
 
 namespace {
@@ -173,18 +162,32 @@ bool publish(const std::string& setup) {
   return !desktopObject || desktopTook(WinSetObjectData(desktopObject, setup.c_str()));
 }
 
-// Hands the image just written, in memory and as its file, to the desktop.
-bool showFrame() {
-  return !desktopObject ||
-         desktopTook(desktopShow(desktopObject, {frameBuffer, screenWidth, screenHeight, imagePath}));
+// The monitors as the desktop has them now (one was plugged in or out
+// since the last picture, perhaps); one screen of HELIORAMA_SCREEN's size,
+// or of the size found at the start when the desktop cannot tell.
+DesktopLayout currentLayout() {
+  DesktopLayout layout;
+  const char* fixed = getenv("HELIORAMA_SCREEN");
+  if ((fixed && *fixed) || !desktopObject || !desktopLayout(&layout))
+    layout = {screenWidth, screenHeight, true, {{"", 0, 0, screenWidth, screenHeight}}};
+  return layout;
 }
 
-// Returns the image the desktop shows at the stop ("" when none was made).
-// An image is removed only once its successor has been handed to the
-// desktop, so the desktop never names a file that is gone; an image the
-// desktop refused goes at once, and the one on show stays.
-std::string runImageCycle() {
-  std::string shown;
+// The files of a frame; with none on show yet, the images an earlier run
+// kept, however many it kept.
+void removeImages(const std::vector<DesktopPicture>& pictures) {
+  for (const DesktopPicture& p : pictures) removeFile(p.path);
+  if (!pictures.empty()) return;
+  size_t k = 0;
+  while (removeFile(picturePath(keptImagePath, k)) || k == 0) ++k;
+}
+
+// Returns the pictures the desktop shows at the stop (none when none was
+// made). The images of a frame are removed only once its successor has been
+// handed to the desktop, so the desktop never names a file that is gone; a
+// frame the desktop refused goes at once, and the one on show stays.
+std::vector<DesktopPicture> runImageCycle() {
+  std::vector<DesktopPicture> shown;
   for (;;) {
     if (quitRequested) return shown;
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
@@ -193,15 +196,15 @@ std::string runImageCycle() {
     buildImageNames();
     DATETIME now;
     DosGetDateTime(&now);
-    composeFrame(now);
-    // An image cut short by a stop is neither written nor shown.
-    const bool made = !quitRequested && writeImageFile(screenWidth, screenHeight);
-    if (made && showFrame()) {
-      // The kept image of an earlier run goes once a new one shows.
-      removeFile(shown.empty() ? keptImagePath : shown);
-      shown = imagePath;
-    } else if (made) {
-      removeFile(imagePath);
+    std::vector<DesktopPicture> frame = drawFrame(currentLayout(), now, imagePath);
+    // A frame cut short by a stop is neither written nor shown.
+    bool made = !quitRequested;
+    for (const DesktopPicture& p : frame) made = made && writeImageFile(p.rows, p.width, p.height, p.path);
+    if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
+      removeImages(shown);
+      shown = frame;
+    } else {
+      removeImages(frame);
     }
     creatingImage = 0;
     showStatus(false);
@@ -213,18 +216,26 @@ std::string runImageCycle() {
   }
 }
 
-// The stop: the last image is kept and stays the wallpaper (a stop before
-// the first image leaves the desktop as it is), or the wallpaper is given
-// back; then the last image goes, unless the desktop still names it. A copy
-// that hands over to another keeps its last image for it.
-void stop(const std::string& shown) {
+// The stop: the last frame is kept and stays the wallpaper (a stop before
+// the first frame leaves the desktop as it is), or the wallpaper is given
+// back; then the last frame's images go, unless the desktop still names
+// them. A copy that hands over to another keeps its last frame for it.
+void stop(const std::vector<DesktopPicture>& shown) {
   clearScreen();
   if (!keepsLastImage() && !handingOver) {
-    if (publish("BACKGROUND=none")) removeFile(shown.empty() ? keptImagePath : shown);
-  } else if (!shown.empty()) {
-    if (publish(keepAs(shown, keptImagePath) ? "BACKGROUND=" + keptImagePath : "BACKGROUND=none"))
-      removeFile(shown);
+    if (publish("BACKGROUND=none")) removeImages(shown);
+    return;
   }
+  if (shown.empty()) return;
+  std::vector<DesktopPicture> kept;
+  bool all = true;
+  for (const DesktopPicture& p : shown) {
+    kept.push_back({nullptr, p.width, p.height, picturePath(keptImagePath, kept.size())});
+    all = all && keepAs(p.path, kept.back().path);
+  }
+  const bool took = all ? !desktopObject || desktopTook(desktopShow(desktopObject, kept))
+                        : publish("BACKGROUND=none");
+  if (took) removeImages(shown);
 }
 
 }  // namespace
@@ -281,8 +292,6 @@ int globeMain() {
     reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
   screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-  frameBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(screenWidth) * screenHeight * 3 + 1];
-  if (!frameBuffer) fatalError("Not enough memory for the image");
   // Formatted output and the console need more than a small stack, far less
   // than the usual 8 MiB, which a low memory limit may not allow.
   if (!panel.start(controlPanelThread, 256 * 1024)) fatalError("Cannot start the control panel");
@@ -297,8 +306,6 @@ int globeMain() {
   }
   watchWake.notify_all();
   watcher.join();
-  delete[] frameBuffer;
-  frameBuffer = nullptr;
   freeEarthMap();
   return 0;
 }

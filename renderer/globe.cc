@@ -22,14 +22,10 @@ double globeRotation = 0;
 double sunA = 0, sunB = 0, sunC = 0;
 unsigned globeThreads = 0;
 
-int64_t globeDiameterFor(int32_t margin) {
-  return static_cast<int64_t>(screenHeight) - 2 * static_cast<int64_t>(margin);
-}
-
 void computeSunGeometryAt(const DATETIME& now) {
-  globeDiameter = globeDiameterFor(settings.globeMargin);
+  globeDiameter = static_cast<int64_t>(pictureHeight) - 2 * static_cast<int64_t>(pictureMargin);
   globeRadius = static_cast<double>(globeDiameter / 2);
-  globeCentreColumn = screenWidth / 2;
+  globeCentreColumn = pictureWidth / 2;
 
   // Sun tilt: a triangle wave over a year of twelve 31-day months.
   const int m = now.month, d = now.day;
@@ -174,11 +170,11 @@ void drawGlobe() {
   const int64_t d = globeDiameter;
   const double r = globeRadius;
   if (d < 2 || r <= 0) return;
-  const int64_t margin = settings.globeMargin;
+  const int64_t margin = pictureMargin;
   const int64_t cx = globeCentreColumn;
   // Only rows inside the frame are painted.
   const int64_t iFirst = std::max<int64_t>(0, -margin);
-  const int64_t iLast = std::min<int64_t>(d - 1, screenHeight - 1 - margin);
+  const int64_t iLast = std::min<int64_t>(d - 1, pictureHeight - 1 - margin);
   const size_t planes = mapIsTrueColour ? 3 : 1;
   const double mapRows = static_cast<double>(mapHeight - 1);
 
@@ -191,7 +187,7 @@ void drawGlobe() {
     uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), mapHeight - 2);
     rows.push_back({w, sinT, std::cos(theta),
                     earthMap + static_cast<size_t>(mr) * mapWidth * planes,
-                    frameBuffer + ((margin + i) * screenWidth + cx) * 3});
+                    frameBuffer + ((margin + i) * pictureWidth + cx) * 3});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const GlobeRow& a, const GlobeRow& b) { return a.w < b.w; });
@@ -212,7 +208,7 @@ void drawGlobe() {
       const auto [a, b] = groups[groups.size() - 1 - g];
       const int64_t w = rows[a].w;
       const int64_t xFirst = std::max(-w, -cx);
-      const int64_t xLast = std::min(w, screenWidth - 1 - cx);
+      const int64_t xLast = std::min(w, pictureWidth - 1 - cx);
       if (xFirst <= xLast) table.build(w, xFirst, xLast);
       for (size_t k = a; k < b; ++k) {
         if (quitRequested) return;

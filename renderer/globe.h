@@ -8,12 +8,9 @@
 // Per-image geometry, also used by the city markers.
 extern int64_t globeDiameter;
 extern double globeRadius;        // R: globeDiameter / 2, truncated
-extern int32_t globeCentreColumn; // cx: screenWidth / 2, truncated
+extern int32_t globeCentreColumn; // cx: pictureWidth / 2, truncated
 extern double globeRotation;      // azimuth at the disc's right-hand edge, [0, 6.2832)
 extern double sunA, sunB, sunC;   // sun vector (As, Bs, Cs)
-
-/// The globe's diameter for a margin above and below it.
-int64_t globeDiameterFor(int32_t margin);
 
 /// Sets the geometry, the rotation and the sun vector for the settings and
 /// the given date and time.

@@ -30,7 +30,11 @@ void text(const char* s, int row, int col) {
   VioWrtCharStr(s, static_cast<int>(strlen(s)), row, col, 0);
 }
 
-int32_t globeDiameterShown() { return static_cast<int32_t>(globeDiameterFor(settings.globeMargin)); }
+// The diameter on the screen (the first monitor); smaller monitors get a
+// smaller globe.
+int32_t globeDiameterShown() {
+  return static_cast<int32_t>(static_cast<int64_t>(screenHeight) - 2 * static_cast<int64_t>(settings.globeMargin));
+}
 
 // Without its timer globe would never refresh: that is fatal.
 void startTimer() {

@@ -27,11 +27,18 @@ constexpr const char kSettingsMutexName[] = "\\SEM32\\KORVELHELIORAMA2";
 /// by the main thread, read by the panel.
 extern std::atomic<const char*> desktopProblem;
 
+/// The screen the panel's globe diameter refers to (the first monitor), as
+/// found at the start.
 extern int32_t screenWidth;
 extern int32_t screenHeight;
 extern HOBJECT desktopObject;
 
-/// screenWidth x screenHeight pixels of blue, green, red; row 0 is the
+/// The picture being drawn (one monitor's): its size, and the margin above
+/// and below its globe.
+extern int32_t pictureWidth;
+extern int32_t pictureHeight;
+extern int32_t pictureMargin;
+/// pictureWidth x pictureHeight pixels of blue, green, red; row 0 is the
 /// bottom row of the picture.
 extern uint8_t* frameBuffer;
 

@@ -25,23 +25,19 @@ TEST_F(BitmapTest, HeaderBytesFor1024x768) {
 }
 
 TEST_F(BitmapTest, FileAppearsWholeOrNotAtAll) {
-  screenWidth = 4;
-  screenHeight = 4;
   std::vector<uint8_t> frame(4 * 4 * 3 + 1, 9);
-  frameBuffer = frame.data();
   writeBytes("target", {1});
-  imagePath = dir + "/ZGLOB001.BMP";
-  ASSERT_EQ(symlink("target", imagePath.c_str()), 0);
-  writeImageFile(4, 4);
-  frameBuffer = nullptr;
+  const std::string path = dir + "/ZGLOB001.BMP";
+  ASSERT_EQ(symlink("target", path.c_str()), 0);
+  writeImageFile(frame.data(), 4, 4, path);
   EXPECT_EQ(readBytes("target"), std::vector<uint8_t>{1});
-  EXPECT_EQ(readBytes(imagePath).size(), 26u + 48);
+  EXPECT_EQ(readBytes(path).size(), 26u + 48);
   EXPECT_EQ(runCommand("ls -A | grep -c heliorama-"), "0\n");  // no temporary left behind
 }
 
 TEST(BitmapDeathTest, UncreatableFileEndsWithStatus1) {
-  imagePath = "/nonexistent-dir/ZGLOB000.BMP";
-  EXPECT_EXIT(writeImageFile(4, 4), ::testing::ExitedWithCode(1), "");
+  std::vector<uint8_t> frame(4 * 4 * 3 + 1, 9);
+  EXPECT_EXIT(writeImageFile(frame.data(), 4, 4, "/nonexistent-dir/ZGLOB000.BMP"), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

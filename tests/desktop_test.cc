@@ -120,24 +120,81 @@ TEST(DesktopTest, SwayBackgroundsFromItsConfiguration) {
   EXPECT_TRUE(swayBackgrounds("not json").empty());
 }
 
-TEST(DesktopTest, SwayOutputSizes) {
+// Each active output at its current mode, turned ones across, the largest
+// first; one picture per size.
+TEST(DesktopTest, SwayOutputs) {
   struct Case {
     const char* json;
-    bool found;
-    int width, height;
+    std::vector<std::string> expected;  // "NAME WxH"
   } cases[] = {
-      {R"([{"name": "HEADLESS-1", "active": true, "current_mode": {"width": 800, "height": 600,
-          "refresh": 60000}}, {"name": "DP-2", "active": true, "current_mode": {"width": 2560,
-          "height": 1440, "refresh": 59951}}])", true, 2560, 1440},
-      {R"([{"name": "DP-1", "active": false}])", false, 0, 0},
-      {"[]", false, 0, 0},
+      {R"([{"name": "HEADLESS-1", "active": true, "scale": 2.0, "current_mode": {"width": 800, "height": 600,
+          "refresh": 60000}, "rect": {"x": 0, "y": 0, "width": 400, "height": 300}}, {"name": "DP-2",
+          "active": true, "transform": "normal", "current_mode": {"width": 2560, "height": 1440, "refresh": 59951},
+          "modes": [{"width": 1024, "height": 768}]}])",
+       {"DP-2 2560x1440", "HEADLESS-1 800x600"}},
+      {R"([{"name":"eDP-1","active":true,"transform":"90","current_mode":{"width":1920,"height":1080}},)"
+       R"({"name":"DP-1","active":false,"current_mode":{"width":0,"height":0}}])",
+       {"eDP-1 1080x1920"}},
+      {R"([{"name": "a\"{b", "active": true, "current_mode": {"width": 640, "height": 480}}])", {"a\"{b 640x480"}},
+      {"[]", {}},
+      {"not json", {}},
   };
   for (const Case& c : cases) {
-    int w = 0, h = 0;
-    EXPECT_EQ(largestSwayOutput(c.json, &w, &h), c.found) << c.json;
-    EXPECT_EQ(w, c.width);
-    EXPECT_EQ(h, c.height);
+    const DesktopLayout layout = swayLayout(c.json);
+    EXPECT_FALSE(layout.spanned);
+    std::vector<std::string> got;
+    for (const Monitor& m : layout.monitors)
+      got.push_back(m.name + " " + std::to_string(m.width) + "x" + std::to_string(m.height));
+    EXPECT_EQ(got, c.expected) << c.json;
   }
+}
+
+// Mutter's state as gdbus prints it (taken from GNOME Shell 43 with two
+// virtual monitors): the physical layout spans the modes at their places;
+// the logical one is made at the largest scale; the primary comes first.
+TEST(DesktopTest, MutterMonitors) {
+  const std::string physical =
+      "(uint32 2, [(('Meta-0', 'MetaVendor', 'MetaVirtualMonitor', '0x00'), [('1280x720@60.000', 1280, 720, "
+      "60.0, 1.0, [1.0], {'is-current': <true>, 'is-preferred': <true>})], {'is-builtin': <false>, "
+      "'display-name': <'MetaVendor'>}), (('Meta-1', 'MetaVendor', 'MetaVirtualMonitor', '0x01'), "
+      "[('1024x768@60.000', 1024, 768, 60.0, 1.0, [1.0], {'is-preferred': <true>}), ('800x600@60.000', 800, "
+      "600, 60.0, 1.0, [1.0], {'is-current': <true>})], {'is-builtin': <false>, 'display-name': "
+      "<'MetaVendor'>})], [(0, 0, 1.0, uint32 0, false, [('Meta-0', 'MetaVendor', 'MetaVirtualMonitor', "
+      "'0x00')], @a{sv} {}), (1280, 0, 1.0, 0, true, [('Meta-1', 'MetaVendor', 'MetaVirtualMonitor', "
+      "'0x01')], {})], {'layout-mode': <uint32 2>, 'legacy-ui-scaling-factor': <1>})\n";
+  DesktopLayout layout;
+  ASSERT_TRUE(mutterLayout(physical, &layout));
+  EXPECT_TRUE(layout.spanned);
+  EXPECT_EQ(layout.width, 2080);
+  EXPECT_EQ(layout.height, 720);
+  ASSERT_EQ(layout.monitors.size(), 2u);
+  EXPECT_EQ(layout.monitors[0].name, "Meta-1");
+  EXPECT_EQ((std::vector<int>{layout.monitors[0].x, layout.monitors[0].y, layout.monitors[0].width,
+                              layout.monitors[0].height}),
+            (std::vector<int>{1280, 0, 800, 600}));
+
+  // Logical: a 2560x1600 panel at scale 2 is 1280x800 wide in the layout,
+  // a 1280x720 monitor at scale 1 beside it; made at scale 2.
+  std::string logical = physical;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"('1280x720@60.000', 1280, 720", "('2560x1600@60.000', 2560, 1600"},
+           {"('800x600@60.000', 800, 600", "('1280x720@60.000', 1280, 720"},
+           {"[(0, 0, 1.0, uint32 0, false", "[(0, 0, 2.0, uint32 0, true"},
+           {"(1280, 0, 1.0, 0, true", "(1280, 0, 1.0, 0, false"},
+           {"<uint32 2>", "<uint32 1>"}})
+    logical.replace(logical.find(from), from.size(), to);
+  ASSERT_TRUE(mutterLayout(logical, &layout));
+  EXPECT_EQ(layout.width, 5120);
+  EXPECT_EQ(layout.height, 1600);
+  ASSERT_EQ(layout.monitors.size(), 2u);
+  EXPECT_EQ((std::vector<int>{layout.monitors[0].x, layout.monitors[0].width, layout.monitors[0].height}),
+            (std::vector<int>{0, 2560, 1600}));
+  EXPECT_EQ((std::vector<int>{layout.monitors[1].x, layout.monitors[1].width, layout.monitors[1].height}),
+            (std::vector<int>{2560, 2560, 1440}));
+
+  for (const char* broken : {"", "(uint32 2, [], [], {})", "Error: GDBus.Error:org.freedesktop.DBus.Error",
+                             "((((((((((((((((((((((((((((((((((((((((", "(uint32 2, [(('A', 'b'"})
+    EXPECT_FALSE(mutterLayout(broken, &layout)) << broken;
 }
 
 // Plasma's listing becomes a record, and a record becomes a script only
@@ -316,7 +373,7 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   // Every picture goes into the one pixmap of ours, published each time.
   Pixmap ours = None;
   for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(i % 2 ? desktopShow(x11, {kPicture.data(), 4, 2, bmp}) : WinSetObjectData(x11, setup.c_str()))
+    ASSERT_TRUE(i % 2 ? desktopShow(x11, {{kPicture.data(), 4, 2, bmp}}) : WinSetObjectData(x11, setup.c_str()))
         << desktopError();
     const Pixmap now = rootPixmap(d, "_XROOTPMAP_ID");
     ASSERT_NE(now, None);
@@ -389,7 +446,7 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   };
   const Pixmap users = setRoot(0x336699);
   const DesktopPicture picture = {kPicture.data(), 4, 2, "/unused/ZGLOB000.BMP"};
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(desktopShow(x11, picture)) << desktopError();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(desktopShow(x11, {picture})) << desktopError();
   const Pixmap ours = rootPixmap(d, "_XROOTPMAP_ID");
   EXPECT_TRUE(pixmapAlive(d, users));
   const std::vector<uint8_t> record = readBytes("GLOBE.WALLPAPER");
@@ -407,7 +464,7 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
 
   // The user puts up a new picture while globe's shows: "none" leaves it,
   // drops the record and frees ours all the same.
-  ASSERT_TRUE(desktopShow(x11, picture)) << desktopError();
+  ASSERT_TRUE(desktopShow(x11, {picture})) << desktopError();
   const Pixmap ours2 = rootPixmap(d, "_XROOTPMAP_ID");
   const Pixmap newer = setRoot(0x996633);
   ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
@@ -417,7 +474,7 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));
 
   // A record naming a window (as if damaged) gives black, never the window.
-  ASSERT_TRUE(desktopShow(x11, picture)) << desktopError();
+  ASSERT_TRUE(desktopShow(x11, {picture})) << desktopError();
   const Window window = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0xffffff);
   XSync(d, False);
   const std::string damaged = "desktop=x11\npixmap=" + std::to_string(window) + "\n";

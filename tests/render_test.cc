@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "renderer/backdrop.h"
-#include "renderer/driver.h"
+#include "renderer/frame.h"
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
 #include "renderer/state.h"
@@ -41,8 +41,8 @@ class RenderTest : public InTempDir {
   }
 
   void useScreen(int32_t w, int32_t h) {
-    screenWidth = w;
-    screenHeight = h;
+    screenWidth = pictureWidth = w;
+    screenHeight = pictureHeight = h;
     storage.assign(static_cast<size_t>(w) * h * 3 + 2 * kGuardBytes, kGuard);
     frameBuffer = storage.data() + kGuardBytes;
   }
@@ -60,6 +60,7 @@ class RenderTest : public InTempDir {
   }
 
   void render(int month = 3, int day = 21, int hour = 12, int minute = 0) {
+    pictureMargin = settings.globeMargin;
     composeFrame(DATETIME{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0, 0,
                           static_cast<uint8_t>(day), static_cast<uint8_t>(month), 2026});
   }
@@ -114,7 +115,7 @@ TEST_F(RenderTest, HoursOffsetsAndRotation) {
     EXPECT_GE(globeRotation, 0);
     EXPECT_LT(globeRotation, 6.2832);
   }
-  settings.globeMargin = 16;
+  pictureMargin = 16;
   computeSunGeometryAt(DATETIME{0, 0, 0, 0, 1, 1, 2026});
   EXPECT_EQ(globeDiameter, 250 - 32);
   EXPECT_EQ(globeRadius, 109.0);

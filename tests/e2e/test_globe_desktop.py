@@ -188,7 +188,7 @@ class XfceDesktopTest(ScreenMixin, ProgramTest):
         t.start("globe")
         self.wait_published_file("ZGLOB000.BMP")
         self.assertTrue(self.shows("ZGLOB000.BMP"))
-        self.assertEqual(self.xfconf("-p", backdrop + "image-style"), "5\n")  # zoomed
+        self.assertEqual(self.xfconf("-p", backdrop + "image-style"), "6\n")  # spanning the screens
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         # The user's picture and style are back.
@@ -311,11 +311,11 @@ class GnomeDesktopTest(CrashMixin, ProgramTest):
         uri = "'file://%s/my%%20pics/ZGLOB000.BMP'" % self.dir
         # Three gsettings calls, picture-options last.
         deadline = time.time() + 20
-        while self.gsettings("picture-options") != "'zoom'" and time.time() < deadline:
+        while self.gsettings("picture-options") != "'spanned'" and time.time() < deadline:
             time.sleep(0.1)
         self.assertEqual(self.gsettings("picture-uri"), uri)
         self.assertEqual(self.gsettings("picture-uri-dark"), uri)
-        self.assertEqual(self.gsettings("picture-options"), "'zoom'")
+        self.assertEqual(self.gsettings("picture-options"), "'spanned'")
         os.kill(t.pid("globe"), signal.SIGTERM)
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual({key: self.gsettings(key) for key in users}, users)

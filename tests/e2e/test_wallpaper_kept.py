@@ -236,7 +236,7 @@ class XfceWallpaperTest(ProgramTest):
         t.start("globe")
         deadline = time.time() + 20
         while [self.xfconf("-p", b + key) for b in self.backdrops for key in ("last-image", "image-style")] != \
-                [os.path.join(self.dir, "ZGLOB000.BMP"), "5"] * 2:
+                [os.path.join(self.dir, "ZGLOB000.BMP"), "6"] * 2:
             self.assertLess(time.time(), deadline, "globe's picture never on every backdrop")
             time.sleep(0.1)
         self.xfconf("-p", self.backdrops[1] + "last-image", "-s", "/home/ann/new.jpg")  # the user's own

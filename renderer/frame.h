@@ -1,0 +1,27 @@
+// One refresh's pictures, made for the desktop's monitors: a globe for each
+// monitor size, drawn once however many monitors have that size; for a
+// desktop that spans one picture over all monitors, put together in it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "platform/system.h"
+
+/// Composes one picture in frameBuffer (pictureWidth x pictureHeight, the
+/// globe's margin pictureMargin) from the settings as they stand, for the
+/// given date and time: background, stars, globe, city markers.
+void composeFrame(const DATETIME& now);
+
+/// The globe's margin in a picture `height` rows high: the screen's globe
+/// diameter (screenHeight less the set margin above and below), limited
+/// to `height` less that margin above and below, and centred.
+int32_t marginFor(int32_t height);
+
+/// The name of a frame's k-th picture (k from 0) after the first's `path`:
+/// "ZGLOB001.BMP", "ZGLOB001-2.BMP", "ZGLOB001-3.BMP"...
+std::string picturePath(const std::string& path, size_t k);
+
+/// Draws the pictures for `layout` at `now`, named after `path`, into
+/// memory kept for the next frame. Ends globe when memory runs out.
+std::vector<DesktopPicture> drawFrame(const DesktopLayout& layout, const DATETIME& now, const std::string& path);

@@ -1,0 +1,192 @@
+"""Several monitors of different sizes, and HiDPI: each monitor shows a
+whole globe of its own, centred, at its own pixels; a monitor plugged in or
+out is picked up at the next refresh. Against Xvfb with RandR monitors and
+headless sway with two outputs, one at scale 2."""
+import os
+import subprocess
+import time
+import unittest
+
+from PIL import Image, ImageChops
+
+from desktops import ScreenMixin, start_xvfb, stop
+from harness import ProgramTest, settings_file
+
+BACKGROUND = (200, 0, 200)
+SETTINGS = dict(globeMargin=10, backgroundRed=200, backgroundBlue=200)
+
+
+def globe_extent(picture, monitor):
+    """The globe's rows at the monitor's centre column and its columns at
+    the globe's middle row: (top, bottom, left, right) in the picture."""
+    x, y, w, h = monitor
+    centre = x + w // 2
+    rows = [r for r in range(y, y + h) if picture.getpixel((centre, r)) != BACKGROUND]
+    if not rows:
+        return None
+    middle = (rows[0] + rows[-1]) // 2
+    columns = [c for c in range(x, x + w) if picture.getpixel((c, middle)) != BACKGROUND]
+    return rows[0], rows[-1], columns[0], columns[-1]
+
+
+class MonitorChecks:
+    def assert_whole_globe(self, picture, monitor, diameter, what):
+        """A globe of `diameter` centred in the monitor, the background all
+        round it."""
+        x, y, w, h = monitor
+        extent = globe_extent(picture, monitor)
+        self.assertIsNotNone(extent, "no globe on " + what)
+        top, bottom, left, right = extent
+        margin = (h - diameter) // 2
+        for got, want, edge in ((top, y + margin, "top"), (bottom, y + margin + diameter - 1, "bottom"),
+                                (right - left + 1, diameter, "width"), ((left + right) // 2, x + w // 2, "centre")):
+            self.assertLessEqual(abs(got - want), 2, "%s of the globe on %s: %d, not %d" % (edge, what, got, want))
+
+
+class X11MonitorsTest(MonitorChecks, ScreenMixin, ProgramTest):
+    """Xvfb 2080x720 with a 1280x720 monitor and an 800x600 one beside it."""
+
+    def setUp(self):
+        super().setUp()
+        self.xvfb, self.display = start_xvfb("2080x720")
+        self.addCleanup(stop, self.xvfb)
+        self.xrandr("--setmonitor", "A", "1280/338x720/190+0+0", "screen")
+        self.xrandr("--setmonitor", "B", "800/211x600/159+1280+0", "none")
+        del self.env["HELIORAMA_SCREEN"]
+        del self.env["HELIORAMA_DESKTOP"]
+        self.env["DISPLAY"] = self.display
+
+    def xrandr(self, *args):
+        subprocess.run(["xrandr", "-display", self.display, *args], check=True, capture_output=True)
+
+    def test_each_monitor_a_whole_globe_also_after_a_hotplug_and_kept(self):
+        self.write("GLOBE.CFG", settings_file(modeFlags=0x06, **SETTINGS))
+        t = self.terminal()
+        t.start("globe")
+        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
+        t.wait_for("Status: sleeping")
+        self.assertIn("Globe diameter: 700", t.screen())  # the first monitor's, as set
+        self.assertTrue(self.shows("ZGLOB000.BMP"))
+        with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
+            self.assertEqual(im.size, (2080, 720))  # one picture spans the root window
+        shot = self.screen()
+        self.assert_whole_globe(shot, (0, 0, 1280, 720), 700, "the larger monitor")
+        self.assert_whole_globe(shot, (1280, 0, 800, 600), 580, "the smaller monitor")  # 600 less the margins
+
+        # The smaller monitor unplugged and a 640x480 one put lower down.
+        self.xrandr("--delmonitor", "B")
+        self.xrandr("--setmonitor", "C", "640/169x480/127+1280+120", "none")
+        t.keys("r")
+        t.wait_file(os.path.join(self.dir, "ZGLOB001.BMP"))
+        t.wait_for("Status: sleeping")
+        self.assertTrue(self.shows("ZGLOB001.BMP"))
+        shot = self.screen()
+        self.assert_whole_globe(shot, (0, 0, 1280, 720), 700, "the larger monitor")
+        self.assert_whole_globe(shot, (1280, 120, 640, 480), 460, "the new monitor")
+        self.assertEqual(shot.getpixel((1600, 60)), BACKGROUND)  # where the old one was
+
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(sorted(f for f in self.files() if f.startswith("ZGLOB")), ["ZGLOBE.BMP"])
+        shot = self.screen()
+        with Image.open(os.path.join(self.dir, "ZGLOBE.BMP")) as kept:
+            self.assertIsNone(ImageChops.difference(shot, kept.convert("RGB")).getbbox())
+
+
+class SwayMonitorsTest(MonitorChecks, ProgramTest):
+    """sway headless: HEADLESS-1 2560x1600 at scale 2, then HEADLESS-2
+    plugged in (sway 1.7 cannot unplug or disable a headless output)."""
+
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.dir, 0o755)  # swaybg, as that user, reads the pictures
+        self.sway_rt = os.path.join(self.dir, ".sway-rt")
+        os.mkdir(self.sway_rt, 0o700)
+        config = os.path.join(self.dir, ".sway-config")
+        with open(config, "w") as f:
+            f.write("output * bg #336699 solid_color\n")
+        os.chmod(config, 0o644)
+        command = ["sway", "-c", config]
+        if os.getuid() == 0:
+            os.chown(self.sway_rt, 65534, 65534)
+            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.sway_rt, WLR_BACKENDS="headless",
+                   WLR_LIBINPUT_NO_DEVICES="1")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        sway = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, sway)
+        deadline = time.time() + 20
+        while not [n for n in os.listdir(self.sway_rt) if n.startswith("sway-ipc.")] or \
+                not [n for n in os.listdir(self.sway_rt) if n.startswith("wayland-") and "." not in n]:
+            self.assertLess(time.time(), deadline, "sway did not start")
+            time.sleep(0.1)
+        names = os.listdir(self.sway_rt)
+        self.wayland = next(n for n in names if n.startswith("wayland-") and "." not in n)
+        del self.env["HELIORAMA_SCREEN"]
+        del self.env["HELIORAMA_DESKTOP"]
+        self.env["DISPLAY"] = ""
+        self.env["SWAYSOCK"] = os.path.join(self.sway_rt, next(n for n in names if n.startswith("sway-ipc.")))
+        self.swaymsg("output HEADLESS-1 mode 2560x1600 scale 2")
+
+    def swaymsg(self, command):
+        subprocess.run(["swaymsg", command], check=True, capture_output=True, env=dict(os.environ, **self.env))
+
+    def output(self, name):
+        shot = os.path.join(self.dir, ".shot.png")
+        subprocess.run(["grim", "-o", name, shot], check=True, env=dict(
+            os.environ, XDG_RUNTIME_DIR=self.sway_rt, WAYLAND_DISPLAY=self.wayland))
+        with Image.open(shot) as im:
+            return im.convert("RGB")
+
+    def shows_exactly(self, name, picture, timeout=20):
+        """Whether the output shows the picture file pixel for pixel."""
+        with Image.open(os.path.join(self.dir, picture)) as im:
+            want = im.convert("RGB")
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            got = self.output(name)
+            if got.size == want.size and ImageChops.difference(got, want).getbbox() is None:
+                return True
+            time.sleep(0.3)
+        return False
+
+    def test_each_output_its_own_sharp_globe_also_after_a_hotplug(self):
+        self.write("GLOBE.CFG", settings_file(**SETTINGS))
+        t = self.terminal()
+        t.start("globe")
+        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
+        t.wait_for("Status: sleeping")
+        self.assertIn("Globe diameter: 1580", t.screen())
+        self.assertEqual(sorted(f for f in self.files() if f.startswith("ZGLOB")), ["ZGLOB000.BMP"])
+        # The scaled output at its physical pixels, pixel for pixel.
+        self.assertTrue(self.shows_exactly("HEADLESS-1", "ZGLOB000.BMP"))
+        self.assert_whole_globe(self.output("HEADLESS-1"), (0, 0, 2560, 1600), 1580, "the scaled output")
+
+        # A smaller output plugged in: its own picture from the next refresh.
+        self.swaymsg("create_output")
+        self.swaymsg("output HEADLESS-2 mode 800x600 position 1280 0")
+        t.keys("r")
+        t.wait_file(os.path.join(self.dir, "ZGLOB001-2.BMP"))
+        t.wait_for("Status: sleeping")
+        self.assertEqual(sorted(f for f in self.files() if f.startswith("ZGLOB")),
+                         ["ZGLOB001-2.BMP", "ZGLOB001.BMP"])
+        self.assertTrue(self.shows_exactly("HEADLESS-1", "ZGLOB001.BMP"))
+        self.assertTrue(self.shows_exactly("HEADLESS-2", "ZGLOB001-2.BMP"))
+        self.assert_whole_globe(self.output("HEADLESS-2"), (0, 0, 800, 600), 580, "the smaller output")
+
+        # Turned a quarter: a picture of its new shape.
+        self.swaymsg("output HEADLESS-2 transform 90")
+        t.keys("r")
+        t.wait_file(os.path.join(self.dir, "ZGLOB002-2.BMP"))
+        t.wait_for("Status: sleeping")
+        with Image.open(os.path.join(self.dir, "ZGLOB002-2.BMP")) as im:
+            self.assertEqual(im.size, (600, 800))
+        self.assertTrue(self.shows_exactly("HEADLESS-2", "ZGLOB002-2.BMP"))
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual([f for f in self.files() if f.startswith("ZGLOB")], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
