@@ -1,6 +1,8 @@
 #include "desktop/backend.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include "platform/spawn.h"
 
@@ -39,4 +41,19 @@ const DesktopPicture& pictureFor(const std::vector<DesktopPicture>& pictures, co
   for (const DesktopPicture& p : pictures)
     if (p.width == monitor.width && p.height == monitor.height) return p;
   return pictures.front();
+}
+
+std::string fileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
 }

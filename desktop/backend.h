@@ -55,6 +55,9 @@ std::unique_ptr<Desktop> makeSwayDesktop();
 std::unique_ptr<Desktop> makeLogDesktop(const std::string& file);
 std::unique_ptr<Desktop> makeNoDesktop();
 
+/// A file's URI ("file:///..."), every byte but letters, digits and
+/// "/-._~" percent-encoded.
+std::string fileUri(const std::string& path);
 /// True when a setting's value names one of globe's own pictures.
 bool isGlobePicture(const std::string& value);
 

@@ -92,9 +92,20 @@ bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures) {
 
 std::string desktopError() { return lastError; }
 
+// Sizes a picture can have, and places that add up without overflow: a
+// desktop's answer beyond them is no answer.
+bool usable(const DesktopLayout& layout) {
+  const auto size = [](int v) { return v >= 1 && v <= 32767; };
+  const auto place = [](int v) { return v >= -32767 && v <= 32767; };
+  if (layout.monitors.empty() || (layout.spanned && (!size(layout.width) || !size(layout.height)))) return false;
+  for (const Monitor& m : layout.monitors)
+    if (!size(m.width) || !size(m.height) || !place(m.x) || !place(m.y)) return false;
+  return true;
+}
+
 bool desktopLayout(DesktopLayout* layout) {
   *layout = DesktopLayout();
-  return chosen().layout(layout) && !layout->monitors.empty();
+  return chosen().layout(layout) && usable(*layout);
 }
 
 bool desktopScreenSize(int* width, int* height) {

@@ -1,9 +1,7 @@
 // GNOME (and Unity, Budgie; Cinnamon under its own schema): the background
 // in GSettings, picture-uri and picture-uri-dark (dark mode too), one
 // picture spanned over the monitors as mutter lays them out.
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 
 #include "desktop/backend.h"
 #include "desktop/chooser.h"
@@ -12,21 +10,6 @@ namespace {
 
 // The keys globe changes, and so records.
 const char* const kKeys[] = {"picture-uri", "picture-uri-dark", "picture-options"};
-
-std::string fileUri(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || strchr("/-._~", c)) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += hex[c >> 4];
-      uri += hex[c & 15];
-    }
-  }
-  return uri;
-}
 
 // GSettings values are GVariant text: a string in single quotes.
 std::string gvariantString(const std::string& s) {

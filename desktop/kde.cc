@@ -1,6 +1,9 @@
-// KDE Plasma: plasma-apply-wallpaperimage shows the picture on every
-// desktop; plasmashell's scripting (kde_script.h) reads and gives back each
-// desktop's own wallpaper.
+// KDE Plasma: plasmashell's scripting (kde_script.h) puts on each desktop
+// the picture of its screen, reads and gives back each desktop's own
+// wallpaper. The screens' physical modes come from KScreen on Wayland,
+// where Plasma's own geometry is in scaled units; on X11 from Plasma.
+#include <cstdlib>
+
 #include "desktop/backend.h"
 #include "desktop/kde_script.h"
 
@@ -18,13 +21,21 @@ class Kde : public Desktop {
     return !now->empty();
   }
 
-  bool show(const std::vector<DesktopPicture>& pictures) override {
-    const DesktopPicture& picture = pictures.front();
-    if (picture.path.find('\'') != std::string::npos) {  // the tool refuses such paths
-      error_ = "plasma-apply-wallpaperimage cannot show a path with a single quote";
-      return false;
+  bool layout(DesktopLayout* layout) override {
+    std::string listing;
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && run({"kscreen-doctor", "-j"}, &listing) && kscreenLayout(listing, layout)) {
+      monitors_ = layout->monitors;
+      return true;
     }
-    return run({"plasma-apply-wallpaperimage", picture.path});
+    if (!run(kdeScreensCommand(), &listing)) return false;
+    *layout = kdeLayout(listing);
+    monitors_ = layout->monitors;
+    return true;
+  }
+
+  bool show(const std::vector<DesktopPicture>& pictures) override {
+    return run(kdeShowCommand(monitors_, pictures));
   }
 
   // Only the desktops that show globe's picture get theirs back.
@@ -45,6 +56,9 @@ class Kde : public Desktop {
     }
     return run(command);
   }
+
+ private:
+  std::vector<Monitor> monitors_;  // as the last layout found them
 };
 
 }  // namespace

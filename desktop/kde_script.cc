@@ -1,7 +1,13 @@
 #include "desktop/kde_script.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <sstream>
+
+#include "desktop/value_text.h"
 
 namespace {
 
@@ -36,7 +42,87 @@ bool isNumber(const std::string& s) {
 
 const char* const kFields[] = {"plugin", "Image", "Color"};
 
+// A JavaScript string literal holding s.
+std::string literal(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string place(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
 }  // namespace
+
+Command kdeScreensCommand() {
+  return evaluate(
+      "for (const d of desktops()) { if (d.screen < 0) continue; const g = screenGeometry(d.screen); "
+      "print(d.screen + ' ' + g.x + ' ' + g.y + ' ' + g.width + ' ' + g.height + '\\n'); }");
+}
+
+DesktopLayout kdeLayout(const std::string& listing) {
+  DesktopLayout layout;
+  layout.spanned = false;
+  std::map<int, Monitor> screens;  // by number: screen 0 first
+  std::stringstream in(listing);
+  for (std::string line; std::getline(in, line);) {
+    std::stringstream fields(line);
+    int screen;
+    Monitor m;
+    if (fields >> screen >> m.x >> m.y >> m.width >> m.height && screen >= 0) {
+      m.name = std::to_string(screen);
+      screens.emplace(screen, m);
+    }
+  }
+  for (const auto& [screen, m] : screens) layout.monitors.push_back(m);
+  return layout;
+}
+
+bool kscreenLayout(const std::string& json, DesktopLayout* layout) {
+  Value config;
+  if (!readValue(json, &config)) return false;
+  layout->spanned = false;
+  layout->monitors.clear();
+  std::vector<std::pair<double, Monitor>> found;  // with their priority (1: the primary)
+  for (const Value& o : config.at("outputs").items) {
+    if (o.at("enabled").x != 1 || o.at("connected").x != 1) continue;
+    const Value* size = &o.at("size");
+    for (const Value& mode : o.at("modes").items)
+      if (mode.at("id").text == o.at("currentModeId").text) size = &mode.at("size");
+    const double w = size->at("width").x, h = size->at("height").x;
+    const double x = o.at("pos").at("x").x, y = o.at("pos").at("y").x;
+    if (!(w >= 1 && w <= 32767 && h >= 1 && h <= 32767 && std::abs(x) <= 32767 && std::abs(y) <= 32767)) continue;
+    Monitor m = {o.at("name").text, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                 static_cast<int>(h)};
+    const int rotation = static_cast<int>(o.at("rotation").x);
+    if (rotation == 2 || rotation == 8) std::swap(m.width, m.height);  // turned left or right
+    found.emplace_back(o.at("priority").x, m);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [priority, m] : found) layout->monitors.push_back(m);
+  return !layout->monitors.empty();
+}
+
+Command kdeShowCommand(const std::vector<Monitor>& monitors, const std::vector<DesktopPicture>& pictures) {
+  std::string table;
+  for (const Monitor& m : monitors)
+    table += literal(place(m.x, m.y)) + ": " + literal(fileUri(pictureFor(pictures, m).path)) + ", ";
+  return evaluate(std::string(kGroups) + "const pictures = {" + table + "}; " +
+                  "for (const d of desktops()) { const g = screenGeometry(d.screen); "
+                  "d.wallpaperPlugin = 'org.kde.image'; d.currentConfigGroup = image; "
+                  "d.writeConfig('Image', pictures[g.x + ',' + g.y] || " +
+                  literal(fileUri(pictures.front().path)) + "); }");
+}
 
 Command kdeReadCommand() {
   return evaluate(std::string(kGroups) +

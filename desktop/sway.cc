@@ -1,39 +1,14 @@
 // sway: `swaymsg output NAME bg PATH fill`, each output the picture of its
 // current mode (physical pixels, sharp at any scale). sway cannot say what
-// it shows, but
-// its configuration (`swaymsg -t get_config`) holds the user's "output ...
-// bg ..." lines: those are the wallpaper given back.
-#include <cstdlib>
-#include <cstring>
+// it shows, but its configuration (`swaymsg -t get_config`) holds the
+// user's "output ... bg ..." lines: those are the wallpaper given back.
 #include <sstream>
 #include <utility>
 
 #include "desktop/backend.h"
+#include "desktop/value_text.h"
 
 namespace {
-
-// The value of a JSON string that starts at `at` (its opening quote).
-std::string jsonString(const std::string& json, size_t at) {
-  std::string out;
-  for (size_t i = at + 1; i < json.size() && json[i] != '"'; ++i) {
-    if (json[i] != '\\' || i + 1 >= json.size()) {
-      out += json[i];
-      continue;
-    }
-    const char c = json[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == 'u' && i + 4 < json.size()) {
-      const unsigned code = strtoul(json.substr(i + 1, 4).c_str(), nullptr, 16);
-      i += 4;
-      if (code < 0x80) out += static_cast<char>(code);
-      else if (code < 0x800) out += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 63))};
-      else out += {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 63)),
-                   static_cast<char>(0x80 | (code & 63))};
-    } else if (c != 'r' && c != 'b' && c != 'f') out += c;  // \" \\ \/
-  }
-  return out;
-}
 
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> out;
@@ -124,44 +99,17 @@ class Sway : public Desktop {
 DesktopLayout swayLayout(const std::string& json) {
   DesktopLayout layout;
   layout.spanned = false;
-  // Where the value of `key` starts between from and end (npos: not there).
-  const auto field = [&](size_t from, size_t end, const char* key) {
-    const size_t at = json.find(key, from);
-    const size_t value = at < end ? json.find_first_not_of(" \t\n:", at + strlen(key)) : std::string::npos;
-    return value < end ? value : std::string::npos;
-  };
-  const auto text = [&](size_t from, size_t end, const char* key) {
-    const size_t at = field(from, end, key);
-    return at != std::string::npos && json[at] == '"' ? jsonString(json, at) : std::string();
-  };
-  // Each output is an object in the top-level array: its own "name" comes
-  // first, its "current_mode" holds {"width": W, "height": H, ...}.
-  int depth = 0;
-  bool inString = false;
-  size_t start = 0;
-  for (size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth == 2) start = i;
-    } else if ((c == '}' || c == ']') && --depth == 1) {
-      const size_t active = field(start, i, "\"active\"");
-      const size_t mode = field(start, i, "\"current_mode\"");
-      if (active == std::string::npos || json.compare(active, 4, "true") != 0 || mode == std::string::npos)
-        continue;
-      const size_t modeEnd = json.find('}', mode);
-      const size_t w = field(mode, modeEnd, "\"width\""), h = field(mode, modeEnd, "\"height\"");
-      if (w == std::string::npos || h == std::string::npos) continue;
-      Monitor m = {text(start, i, "\"name\""), 0, 0, atoi(json.c_str() + w), atoi(json.c_str() + h)};
-      const std::string turn = text(start, i, "\"transform\"");
-      if (turn.find("90") != std::string::npos || turn.find("270") != std::string::npos)
-        std::swap(m.width, m.height);  // turned a quarter
-      if (m.width > 0 && m.height > 0) layout.monitors.push_back(m);
-    }
+  Value outputs;
+  if (!readValue(json, &outputs)) return layout;
+  for (const Value& o : outputs.items) {
+    const Value& mode = o.at("current_mode");
+    const double width = mode.at("width").x, height = mode.at("height").x;
+    if (o.at("active").x != 1 || !(width >= 1 && width <= 32767 && height >= 1 && height <= 32767)) continue;
+    Monitor m = {o.at("name").text, 0, 0, static_cast<int>(width), static_cast<int>(height)};
+    const std::string& turn = o.at("transform").text;
+    if (turn.find("90") != std::string::npos || turn.find("270") != std::string::npos)
+      std::swap(m.width, m.height);  // turned a quarter
+    layout.monitors.push_back(m);
   }
   largestFirst(&layout.monitors);
   return layout;
@@ -169,10 +117,9 @@ DesktopLayout swayLayout(const std::string& json) {
 
 Wallpaper swayBackgrounds(const std::string& json) {
   Wallpaper found;
-  const size_t key = json.find("\"config\"");
-  const size_t quote = key == std::string::npos ? key : json.find('"', json.find(':', key));
-  if (quote == std::string::npos) return found;
-  std::stringstream lines(jsonString(json, quote));
+  Value reply;
+  if (!readValue(json, &reply)) return found;
+  std::stringstream lines(reply.at("config").text);
   std::string block;  // the output whose { ... } block we are in
   for (std::string line; std::getline(lines, line);) {
     const std::vector<std::string> w = words(line);

@@ -56,6 +56,87 @@ def end_session_bus(address, pid):
             pass  # not a process, or gone
 
 
+class XfceSession:
+    """xfdesktop 4.18 on a 320x200 Xvfb with openbox and a private session
+    bus. (GTK sees only monitors with an output, and Xvfb has one: RandR
+    monitors added on Xvfb stay unknown to xfdesktop.)"""
+
+    def setUp(self):
+        super().setUp()
+        xvfb, self.display = start_xvfb("320x200")
+        self.addCleanup(stop, xvfb)
+        home = os.path.join(self.dir, ".home")
+        os.mkdir(home)
+        # The bus starts xfconfd: it keeps its settings in this private home.
+        bus = start_session_bus(dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")))
+        self.addCleanup(end_session_bus, *bus)
+        del self.env["HELIORAMA_SCREEN"]
+        del self.env["HELIORAMA_DESKTOP"]
+        self.env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=bus[0], HOME=home,
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="XFCE")
+        env = dict(os.environ, **self.env)
+        for command in (["openbox"], ["xfdesktop"]):
+            self.addCleanup(stop, subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL))
+        deadline = time.time() + 20
+        while "last-image" not in self.xfconf("-l"):
+            assert time.time() < deadline, "xfdesktop never made its backdrops"
+            time.sleep(0.2)
+        time.sleep(1)  # its own picture drawn
+
+    def xfconf(self, *args):
+        return subprocess.run(["xfconf-query", "-c", "xfce4-desktop", *args], capture_output=True,
+                              text=True, env=dict(os.environ, **self.env)).stdout
+
+
+class SwaySession:
+    """sway 1.7 headless (no Xwayland) with the configuration sway_config,
+    as an unprivileged user when we are root: sway refuses to run as root."""
+    sway_config = ""
+
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.dir, 0o755)  # swaybg, as that user, reads the pictures
+        self.sway_rt = os.path.join(self.dir, ".sway-rt")
+        os.mkdir(self.sway_rt, 0o700)
+        config = os.path.join(self.dir, ".sway-config")
+        with open(config, "w") as f:
+            f.write(self.sway_config)
+        os.chmod(config, 0o644)
+        command = ["sway", "-c", config]
+        if os.getuid() == 0:
+            os.chown(self.sway_rt, 65534, 65534)
+            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.sway_rt, WLR_BACKENDS="headless",
+                   WLR_LIBINPUT_NO_DEVICES="1")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        sway = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, sway)
+        deadline = time.time() + 20
+        while not [n for n in os.listdir(self.sway_rt) if n.startswith("sway-ipc.")] or \
+                not [n for n in os.listdir(self.sway_rt) if n.startswith("wayland-") and "." not in n]:
+            assert time.time() < deadline, "sway did not start"
+            time.sleep(0.1)
+        names = os.listdir(self.sway_rt)
+        self.wayland = next(n for n in names if n.startswith("wayland-") and "." not in n)
+        del self.env["HELIORAMA_SCREEN"]    # the size comes from sway's outputs
+        del self.env["HELIORAMA_DESKTOP"]   # detected from SWAYSOCK
+        self.env["DISPLAY"] = ""            # no X display
+        self.env["SWAYSOCK"] = os.path.join(self.sway_rt, next(n for n in names if n.startswith("sway-ipc.")))
+
+    def swaymsg(self, command):
+        subprocess.run(["swaymsg", command], check=True, capture_output=True, env=dict(os.environ, **self.env))
+
+    def grim(self, output=None):
+        """The screen, or one output of it, as sway shows it."""
+        shot = os.path.join(self.dir, ".shot.png")
+        subprocess.run(["grim"] + (["-o", output] if output else []) + [shot], check=True, env=dict(
+            os.environ, XDG_RUNTIME_DIR=self.sway_rt, WAYLAND_DISPLAY=self.wayland))
+        with Image.open(shot) as im:
+            return im.convert("RGB")
+
+
 class CrashMixin:
     def crash_then_clear(self, t):
         """Kills the globe of terminal t as a crash would, then runs a new one

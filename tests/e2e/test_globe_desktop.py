@@ -8,7 +8,8 @@ import unittest
 
 from PIL import Image
 
-from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb, stop
+from desktops import (CrashMixin, ScreenMixin, SwaySession, XfceSession, end_session_bus, start_session_bus,
+                      start_xvfb, stop)
 from harness import ProgramTest, settings_file
 
 
@@ -141,41 +142,8 @@ class PicomDesktopTest(X11DesktopTest):
     compositor = ["picom", "--backend", "xrender", "--no-fading-openclose"]
 
 
-class XfceDesktopTest(ScreenMixin, ProgramTest):
-    """xfdesktop 4.18 on Xvfb with openbox and a private session bus."""
-
-    def setUp(self):
-        super().setUp()
-        self.xvfb, self.display = start_xvfb("320x200")
-        home = os.path.join(self.dir, ".home")
-        os.mkdir(home)
-        # The bus starts xfconfd: it keeps its settings in this private home.
-        self.bus = start_session_bus(
-            dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")))
-        del self.env["HELIORAMA_SCREEN"]
-        del self.env["HELIORAMA_DESKTOP"]
-        self.env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus[0], HOME=home,
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="XFCE")
-        env = dict(os.environ, **self.env)
-        self.helpers = []
-        for command in (["openbox"], ["xfdesktop"]):
-            self.helpers.append(subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                                 stderr=subprocess.DEVNULL))
-        deadline = time.time() + 20
-        while "last-image" not in self.xfconf("-l"):
-            self.assertLess(time.time(), deadline, "xfdesktop never made its backdrops")
-            time.sleep(0.2)
-        time.sleep(1)  # its own picture drawn
-
-    def tearDown(self):
-        super().tearDown()
-        for p in self.helpers + [self.xvfb]:
-            stop(p)
-        end_session_bus(*self.bus)
-
-    def xfconf(self, *args):
-        return subprocess.run(["xfconf-query", "-c", "xfce4-desktop", *args], capture_output=True,
-                              text=True, env=dict(os.environ, **self.env)).stdout
+class XfceDesktopTest(XfceSession, ScreenMixin, ProgramTest):
+    """xfdesktop 4.18 on a 320x200 Xvfb."""
 
     def test_globe_shows_goes_and_shows_again_in_the_next_run(self):
         backdrop = "/backdrop/screen0/monitorscreen/workspace0/"
@@ -213,51 +181,12 @@ class XfceDesktopTest(ScreenMixin, ProgramTest):
             time.sleep(0.1)
 
 
-class SwayDesktopTest(ScreenMixin, ProgramTest):
-    """sway 1.7 headless (no Xwayland), as an unprivileged user when we are
-    root: sway refuses to run as root."""
-
-    def setUp(self):
-        super().setUp()
-        os.chmod(self.dir, 0o755)  # swaybg, as that user, reads the pictures
-        self.sway_rt = os.path.join(self.dir, ".sway-rt")
-        os.mkdir(self.sway_rt, 0o700)
-        config = os.path.join(self.dir, ".sway-config")
-        with open(config, "w") as f:
-            f.write("output * mode 320x200\noutput * bg #336699 solid_color\n")
-        os.chmod(config, 0o644)
-        command = ["sway", "-c", config]
-        if os.getuid() == 0:
-            os.chown(self.sway_rt, 65534, 65534)
-            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
-        env = dict(os.environ, XDG_RUNTIME_DIR=self.sway_rt, WLR_BACKENDS="headless",
-                   WLR_LIBINPUT_NO_DEVICES="1")
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        self.sway = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        deadline = time.time() + 20
-        while not [n for n in os.listdir(self.sway_rt) if n.startswith("sway-ipc.")] or \
-                not [n for n in os.listdir(self.sway_rt) if n.startswith("wayland-") and "." not in n]:
-            self.assertLess(time.time(), deadline, "sway did not start")
-            time.sleep(0.1)
-        names = os.listdir(self.sway_rt)
-        self.wayland = next(n for n in names if n.startswith("wayland-") and "." not in n)
-        del self.env["HELIORAMA_SCREEN"]    # the size comes from sway's output
-        del self.env["HELIORAMA_DESKTOP"]   # detected from SWAYSOCK
-        self.env["DISPLAY"] = ""            # no X display: the size comes from sway
-        self.env["SWAYSOCK"] = os.path.join(self.sway_rt, next(n for n in names if n.startswith("sway-ipc.")))
-
-    def tearDown(self):
-        super().tearDown()
-        stop(self.sway)
+class SwayDesktopTest(SwaySession, ScreenMixin, ProgramTest):
+    """sway 1.7 headless at 320x200."""
+    sway_config = "output * mode 320x200\noutput * bg #336699 solid_color\n"
 
     def screen(self):
-        shot = os.path.join(self.dir, ".shot.png")
-        subprocess.run(["grim", shot], check=True, env=dict(
-            os.environ, XDG_RUNTIME_DIR=self.sway_rt, WAYLAND_DISPLAY=self.wayland))
-        with Image.open(shot) as im:
-            return im.convert("RGB")
+        return self.grim()
 
     def test_picture_sized_to_the_output_then_the_users_background_then_kept(self):
         self.assertTrue(self.shows((0x33, 0x66, 0x99)))

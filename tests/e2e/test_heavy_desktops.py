@@ -10,7 +10,7 @@ import time
 import unittest
 
 from gi.repository import Gio, GLib
-from PIL import Image
+from PIL import Image, ImageChops
 
 from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb, stop
 from harness import ProgramTest, settings_file
@@ -137,11 +137,15 @@ SYSTEM_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """
 
 
-class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
+class GnomeShell(ProgramTest):
     """GNOME Shell 43 headless (Wayland, a virtual monitor) on a private
     session bus, with the settings in dconf; a private system bus stands in
-    for the machine's, which the shell asks for logind."""
+    for the machine's, which the shell asks for logind. globe asks mutter
+    for the monitors."""
     size = (800, 600)
+    monitors = ["800x600"]
+    scale = 1
+    features = "[]"
 
     def setUp(self):
         super().setUp()
@@ -154,8 +158,8 @@ class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
                                  "--fork", "--print-pid=1"], capture_output=True, text=True, check=True)
         self.addCleanup(os.kill, int(system.stdout), signal.SIGTERM)
         del self.env["HELIORAMA_DESKTOP"]
-        # No X display for globe: the size is given, as a Wayland user would.
-        self.env.update(HELIORAMA_SCREEN="%dx%d" % self.size, HOME=home,
+        del self.env["HELIORAMA_SCREEN"]
+        self.env.update(HOME=home,
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="GNOME",
                         DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + socket)
         address, bus_pid = start_session_bus(dict(os.environ, **self.env))
@@ -164,9 +168,15 @@ class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
         env = dict(os.environ, **self.env)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        self.addCleanup(stop, subprocess.Popen(
-            ["gnome-shell", "--headless", "--virtual-monitor", "%dx%d" % self.size],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.env["DISPLAY"] = ""  # no X display for globe: the shell runs no Xwayland here
+        for schema, key, value in (("org.gnome.desktop.interface", "scaling-factor", str(self.scale)),
+                                   ("org.gnome.mutter", "experimental-features", self.features)):
+            subprocess.run(["gsettings", "set", schema, key, value], env=env, check=True)
+        command = ["gnome-shell", "--headless"]
+        for m in self.monitors:
+            command += ["--virtual-monitor", m]
+        self.addCleanup(stop, subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
         self.bus = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
@@ -213,6 +223,53 @@ class GnomeShellDesktopTest(DesktopCycle, ProgramTest):
                            ("picture-options", "'zoom'")):
             subprocess.run(["gsettings", "set", "org.gnome.desktop.background", key, value], check=True,
                            env=dict(os.environ, **self.env))
+
+
+class GnomeShellDesktopTest(GnomeShell, DesktopCycle):
+    pass
+
+
+class GnomeShellMonitorsTest(GnomeShell):
+    """Two monitors of different sizes at scale 2 in mutter's logical layout
+    (fractional scaling on): the picture spans them at twice the layout's
+    size, each monitor's area a globe of its own at its physical pixels."""
+    monitors = ["2560x1600", "1280x720"]
+    scale = 2
+    features = "['scale-monitor-framebuffer']"
+
+    def test_each_monitor_a_whole_sharp_globe(self):
+        background = (200, 0, 200)
+        self.write("GLOBE.CFG", settings_file(globeMargin=10, backgroundRed=200, backgroundBlue=200))
+        t = self.terminal()
+        t.start("globe")
+        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
+        t.wait_for("Status: sleeping")
+        self.assertEqual(t.row(9).strip(), "", "globe reported: " + t.row(9))
+        self.assertIn("Globe diameter: 1580", t.screen())
+        with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
+            picture = im.convert("RGB")
+        self.assertEqual(picture.size, (3840, 1600))
+        deadline = time.time() + 20
+        while True:
+            shot = self.screen()
+            if shot.size == picture.size and shot.getpixel((3200, 360)) == picture.getpixel((3200, 360)):
+                break
+            self.assertLess(time.time(), deadline, "the globe never showed on the second monitor")
+            time.sleep(0.5)
+        # Each monitor's area of the screen: the picture's, pixel for pixel
+        # below the top bar and its notices, with a globe of its own all
+        # inside it.
+        for area, diameter in (((0, 0, 2560, 1600), 1580), ((2560, 0, 1280, 720), 700)):
+            x, y, w, h = area
+            top = h // 3
+            self.assertIsNone(ImageChops.difference(shot.crop((x, y + top, x + w, y + h)),
+                                                    picture.crop((x, y + top, x + w, y + h))).getbbox(), area)
+            column = [picture.getpixel((x + w // 2, r)) != background for r in range(y, y + h)]
+            rows = [r for r, on in enumerate(column) if on]
+            self.assertLessEqual(abs(rows[0] - 10), 2, area)
+            self.assertLessEqual(abs(rows[-1] - (10 + diameter - 1)), 2, area)
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
 
 
 if __name__ == "__main__":

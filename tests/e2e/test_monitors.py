@@ -9,7 +9,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from desktops import ScreenMixin, start_xvfb, stop
+from desktops import ScreenMixin, SwaySession, start_xvfb, stop
 from harness import ProgramTest, settings_file
 
 BACKGROUND = (200, 0, 200)
@@ -93,51 +93,17 @@ class X11MonitorsTest(MonitorChecks, ScreenMixin, ProgramTest):
             self.assertIsNone(ImageChops.difference(shot, kept.convert("RGB")).getbbox())
 
 
-class SwayMonitorsTest(MonitorChecks, ProgramTest):
+class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
     """sway headless: HEADLESS-1 2560x1600 at scale 2, then HEADLESS-2
     plugged in (sway 1.7 cannot unplug or disable a headless output)."""
+    sway_config = "output * bg #336699 solid_color\n"
 
     def setUp(self):
         super().setUp()
-        os.chmod(self.dir, 0o755)  # swaybg, as that user, reads the pictures
-        self.sway_rt = os.path.join(self.dir, ".sway-rt")
-        os.mkdir(self.sway_rt, 0o700)
-        config = os.path.join(self.dir, ".sway-config")
-        with open(config, "w") as f:
-            f.write("output * bg #336699 solid_color\n")
-        os.chmod(config, 0o644)
-        command = ["sway", "-c", config]
-        if os.getuid() == 0:
-            os.chown(self.sway_rt, 65534, 65534)
-            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
-        env = dict(os.environ, XDG_RUNTIME_DIR=self.sway_rt, WLR_BACKENDS="headless",
-                   WLR_LIBINPUT_NO_DEVICES="1")
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        sway = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop, sway)
-        deadline = time.time() + 20
-        while not [n for n in os.listdir(self.sway_rt) if n.startswith("sway-ipc.")] or \
-                not [n for n in os.listdir(self.sway_rt) if n.startswith("wayland-") and "." not in n]:
-            self.assertLess(time.time(), deadline, "sway did not start")
-            time.sleep(0.1)
-        names = os.listdir(self.sway_rt)
-        self.wayland = next(n for n in names if n.startswith("wayland-") and "." not in n)
-        del self.env["HELIORAMA_SCREEN"]
-        del self.env["HELIORAMA_DESKTOP"]
-        self.env["DISPLAY"] = ""
-        self.env["SWAYSOCK"] = os.path.join(self.sway_rt, next(n for n in names if n.startswith("sway-ipc.")))
         self.swaymsg("output HEADLESS-1 mode 2560x1600 scale 2")
 
-    def swaymsg(self, command):
-        subprocess.run(["swaymsg", command], check=True, capture_output=True, env=dict(os.environ, **self.env))
-
     def output(self, name):
-        shot = os.path.join(self.dir, ".shot.png")
-        subprocess.run(["grim", "-o", name, shot], check=True, env=dict(
-            os.environ, XDG_RUNTIME_DIR=self.sway_rt, WAYLAND_DISPLAY=self.wayland))
-        with Image.open(shot) as im:
-            return im.convert("RGB")
+        return self.grim(name)
 
     def shows_exactly(self, name, picture, timeout=20):
         """Whether the output shows the picture file pixel for pixel."""
