@@ -79,7 +79,7 @@ DesktopLayout kdeLayout(const std::string& listing) {
     std::stringstream fields(line);
     int screen;
     Monitor m;
-    if (fields >> screen >> m.x >> m.y >> m.width >> m.height && screen >= 0) {
+    if (fields >> screen >> m.x >> m.y >> m.width >> m.height && screen >= 0 && m.width > 0 && m.height > 0) {
       m.name = std::to_string(screen);
       screens.emplace(screen, m);
     }

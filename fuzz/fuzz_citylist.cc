@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings = Settings();
   settings.cityDiameter = static_cast<int8_t>(data[2]) % 24;
   if (settings.cityDiameter == 0) settings.cityDiameter = 1;
-  settings.globeMargin = static_cast<int8_t>(data[3]);
+  settings.globeMargin = pictureMargin = static_cast<int8_t>(data[3]);
   settings.homeCityX = static_cast<int32_t>(get_u16le(data + 4) | get_u16le(data + 6) << 16);
   settings.homeCityY = static_cast<int32_t>(get_u16le(data + 8) | get_u16le(data + 10) << 16);
   settings.modeFlags = data[2] & 1;

@@ -29,10 +29,10 @@ inline void fuzzMap() {
   for (int i = 0; i < 16 * 8 * 3; ++i) earthMap[i] = static_cast<uint8_t>(i * 7);
 }
 
-/// Allocates a frame of exactly width x height pixels.
+/// Allocates a frame of exactly width x height pixels, the screen's size.
 inline void fuzzFrame(int32_t width, int32_t height) {
   free(frameBuffer);
-  screenWidth = width;
-  screenHeight = height;
+  screenWidth = pictureWidth = width;
+  screenHeight = pictureHeight = height;
   frameBuffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * height * 3));
 }

@@ -3,6 +3,7 @@
 // must keep the work inside the frame and the map.
 #include "fuzz/fuzz_common.h"
 #include "renderer/backdrop.h"
+#include "renderer/frame.h"
 #include "renderer/globe.h"
 #include "renderer/settings.h"
 #include "shared/bytes.h"
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 1 && data[0] == kSettingsVersion) unpackSettings(data, size, settings);
   // Millions of stars are allowed but slow: keep each run short.
   settings.starDensity %= 5000;
+  pictureMargin = marginFor(pictureHeight);
 
   ambientFactor = settings.ambientLight / 100.0;
   lightFactor = settings.lightIntensity / 99.0;

@@ -236,6 +236,49 @@ TEST(DesktopTest, KdeWallpaperRecord) {
   EXPECT_TRUE(kdePlainBlackCommand({"1", "7]) evil(); for (const id of ["}).empty());
 }
 
+// Plasma's screens (X11) or KScreen's outputs (Wayland) as monitors, and
+// each desktop the picture of its screen's size, found by the screen's
+// place; paths become file URIs in plain string literals.
+TEST(DesktopTest, KdeScreensAndPictures) {
+  DesktopLayout layout = kdeLayout("1 1280 0 800 600\n0 0 0 1280 720\n1 1280 0 800 600\nError\n-1 0 0 5 5\n");
+  EXPECT_FALSE(layout.spanned);
+  ASSERT_EQ(layout.monitors.size(), 2u);
+  EXPECT_EQ((std::vector<int>{layout.monitors[0].x, layout.monitors[0].width, layout.monitors[1].x,
+                              layout.monitors[1].width}),
+            (std::vector<int>{0, 1280, 1280, 800}));
+
+  // kscreen-doctor -j: a 2560x1600 panel at scale 2 (1280 wide in the
+  // layout), a monitor turned right and the primary, one output disabled.
+  const std::string kscreen = R"({"outputs": [
+      {"name": "eDP-1", "enabled": true, "connected": true, "currentModeId": "2", "priority": 2,
+       "pos": {"x": 0, "y": 0}, "rotation": 1, "scale": 2,
+       "modes": [{"id": "1", "size": {"width": 1920, "height": 1200}}, {"id": "2", "size": {"width": 2560, "height": 1600}}],
+       "size": {"width": 2560, "height": 1600}},
+      {"name": "DP-1", "enabled": true, "connected": true, "currentModeId": "5", "priority": 1,
+       "pos": {"x": 1280, "y": 0}, "rotation": 8, "scale": 1,
+       "modes": [{"id": "5", "size": {"width": 1920, "height": 1080}}], "size": {"width": 1920, "height": 1080}},
+      {"name": "HDMI-1", "enabled": false, "connected": true, "currentModeId": "", "pos": {"x": 0, "y": 0},
+       "modes": [], "size": {"width": 0, "height": 0}}], "screen": {"id": 0}})";
+  ASSERT_TRUE(kscreenLayout(kscreen, &layout));
+  ASSERT_EQ(layout.monitors.size(), 2u);
+  EXPECT_EQ(layout.monitors[0].name, "DP-1");
+  EXPECT_EQ((std::vector<int>{layout.monitors[0].x, layout.monitors[0].width, layout.monitors[0].height}),
+            (std::vector<int>{1280, 1080, 1920}));
+  EXPECT_EQ((std::vector<int>{layout.monitors[1].x, layout.monitors[1].width, layout.monitors[1].height}),
+            (std::vector<int>{0, 2560, 1600}));
+  const std::vector<Monitor> monitors = layout.monitors;
+  EXPECT_FALSE(kscreenLayout("{\"outputs\": []}", &layout));
+  EXPECT_FALSE(kscreenLayout("kscreen.doctor: Invalid config.", &layout));
+
+  const Command show = kdeShowCommand(monitors, {{nullptr, 1080, 1920, "/p/ZGLOB001.BMP"},
+                                                        {nullptr, 2560, 1600, "/p/\"a\\b#/ZGLOB001-2.BMP"}});
+  ASSERT_EQ(show.size(), 5u);
+  for (const char* part : {"\"1280,0\": \"file:///p/ZGLOB001.BMP\"",
+                           "\"0,0\": \"file:///p/%22a%5Cb%23/ZGLOB001-2.BMP\"",
+                           "pictures[g.x + ',' + g.y] || \"file:///p/ZGLOB001.BMP\"", "'org.kde.image'"})
+    EXPECT_NE(show[4].find(part), std::string::npos) << part << "\n" << show[4];
+}
+
 TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {
   struct Case {
     std::vector<std::string> argv;

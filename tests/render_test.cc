@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
 #include <cmath>
 
 #include "renderer/backdrop.h"
@@ -274,3 +277,67 @@ TEST_F(RenderTest, WorstSettingsStayInsideFrameAndMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The globe's margin on monitors of other heights: the screen's diameter
+// where it fits, less where it does not, centred (never larger).
+TEST(FrameTest, MarginForOtherMonitors) {
+  struct Case {
+    int32_t screen, margin, height, expected;
+  } cases[] = {
+      {720, 10, 720, 10},     // the screen itself
+      {720, 10, 600, 10},     // smaller: 580, the same margin
+      {720, 10, 1080, 190},   // taller: 700 centred
+      {720, 10, 1081, 191},   // an odd spare row: 699, not 701
+      {100, -5, 100, -5},     // a globe larger than the screen, cut alike
+      {100, -5, 101, -4},
+      {100, 1000, 2000, 1950}, // no globe: -1900 on the screen, -1900 here
+  };
+  for (const Case& c : cases) {
+    screenHeight = c.screen;
+    settings.globeMargin = c.margin;
+    EXPECT_EQ(marginFor(c.height), c.expected) << c.screen << " " << c.margin << " " << c.height;
+  }
+  settings = Settings();
+}
+
+}  // namespace
+
+// A spanned frame holds each monitor's own picture at its place, the
+// background where no monitor is; per monitor, one picture a size, the
+// later ones named "-2", "-3".
+TEST_F(RenderTest, FramesForSeveralMonitors) {
+  useScreen(64, 48);
+  settings.globeMargin = 4;
+  const DATETIME when = {12, 0, 0, 0, 21, 3, 2026};
+  const std::vector<DesktopPicture> alone =
+      drawFrame({32, 24, true, {{"", 0, 0, 32, 24}}}, when, "/d/ZGLOB007.BMP");
+  ASSERT_EQ(alone.size(), 1u);
+  const std::vector<uint8_t> small(alone[0].rows, alone[0].rows + 32 * 24 * 3);
+
+  // 64x48 and two 32x24 below it on a 128x48 root; the larger one first.
+  const DesktopLayout spanned = {128, 48, true,
+                                 {{"", 0, 0, 64, 48}, {"", 64, 24, 32, 24}, {"", 96, 24, 32, 24}}};
+  const std::vector<DesktopPicture> frame = drawFrame(spanned, when, "/d/ZGLOB007.BMP");
+  ASSERT_EQ(frame.size(), 1u);
+  EXPECT_EQ(frame[0].path, "/d/ZGLOB007.BMP");
+  ASSERT_EQ(frame[0].width, 128);
+  ASSERT_EQ(frame[0].height, 48);
+  const auto at = [&](int x, int top) { return frame[0].rows + ((47 - top) * 128 + x) * 3; };
+  for (int top = 24; top < 48; ++top)  // rows are bottom first
+    for (int m : {64, 96})
+      EXPECT_EQ(memcmp(at(m, top), small.data() + ((47 - top) * 32) * 3, 32 * 3), 0) << m << " " << top;
+  for (int x : {64, 100, 127}) EXPECT_TRUE(std::equal(at(x, 0), at(x, 0) + 3, std::array<uint8_t, 3>{1, 2, 3}.begin()));
+  const std::vector<DesktopPicture> whole = drawFrame({64, 48, true, {{"", 0, 0, 64, 48}}}, when, "x.BMP");
+  for (int top = 0; top < 48; ++top)
+    EXPECT_EQ(memcmp(at(0, top), whole[0].rows + (47 - top) * 64 * 3, 64 * 3), 0) << top;
+
+  const DesktopLayout perOutput = {0, 0, false, {{"a", 0, 0, 64, 48}, {"b", 0, 0, 32, 24}, {"c", 0, 0, 32, 24}}};
+  const std::vector<DesktopPicture> pictures = drawFrame(perOutput, when, "/d/ZGLOB007.BMP");
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[1].path, "/d/ZGLOB007-2.BMP");
+  EXPECT_EQ((std::vector<int>{pictures[0].width, pictures[0].height, pictures[1].width, pictures[1].height}),
+            (std::vector<int>{64, 48, 32, 24}));
+  EXPECT_EQ(std::vector<uint8_t>(pictures[1].rows, pictures[1].rows + small.size()), small);
+}

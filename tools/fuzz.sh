@@ -12,7 +12,7 @@ CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DHELIORAMA_FUZZ=ON \
 cmake --build "$top/build-fuzz" -j"$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in earthmap settings citylist makdsk; do
+for target in earthmap settings citylist makdsk desktop_answers; do
   mkdir -p "$work/$target"
   leaks=1
   # The wrapped exit() of MAKDSK's error display skips destructors.
