@@ -152,6 +152,21 @@ class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual([f for f in self.files() if f.startswith("ZGLOB")], [])
+        for name in ("HEADLESS-1", "HEADLESS-2"):  # the configuration's background on both
+            shot = self.output(name)
+            self.assertEqual(shot.getcolors(), [(shot.size[0] * shot.size[1], (0x33, 0x66, 0x99))], name)
+
+        # Kept: each output keeps its own picture.
+        self.write("GLOBE.CFG", settings_file(modeFlags=0x06, **SETTINGS))
+        t = self.terminal()
+        t.start("globe")
+        t.wait_file(os.path.join(self.dir, "ZGLOB000-2.BMP"))
+        t.wait_for("Status: sleeping")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(sorted(f for f in self.files() if f.startswith("ZGLOB")), ["ZGLOBE-2.BMP", "ZGLOBE.BMP"])
+        self.assertTrue(self.shows_exactly("HEADLESS-1", "ZGLOBE.BMP"))
+        self.assertTrue(self.shows_exactly("HEADLESS-2", "ZGLOBE-2.BMP"))
 
 
 if __name__ == "__main__":
