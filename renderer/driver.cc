@@ -203,6 +203,7 @@ std::vector<DesktopPicture> runImageCycle() {
     if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
       removeImages(shown);
       shown = frame;
+      for (DesktopPicture& p : shown) p.rows = nullptr;  // the files stay; the memory is the next frame's
     } else {
       removeImages(frame);
     }

@@ -449,8 +449,8 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
 
 // Another program's picture stays alive under ours, is recorded, and comes
 // back with "none"; a picture the user put up meanwhile stays; a record
-// naming a window is no picture. With two monitors the picture sits
-// centred on each.
+// naming a window is no picture. Two monitors span the root window; a
+// picture of another size sits centred on each.
 TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   Xvfb server("64x48");
   ASSERT_NE(server.display(), "");
@@ -465,6 +465,11 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   ASSERT_NE(x11, 0u);
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 32);  // one monitor's size
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 48);
+  DesktopLayout layout;
+  ASSERT_TRUE(desktopLayout(&layout));
+  EXPECT_TRUE(layout.spanned);
+  EXPECT_EQ((std::vector<int>{layout.width, layout.height, layout.monitors.at(0).x, layout.monitors.at(1).x}),
+            (std::vector<int>{64, 48, 0, 32}));
 
   Display* d = XOpenDisplay(server.display().c_str());
   ASSERT_NE(d, nullptr);

@@ -324,7 +324,8 @@ TEST_F(RenderTest, FramesForSeveralMonitors) {
   EXPECT_EQ(frame[0].path, "/d/ZGLOB007.BMP");
   ASSERT_EQ(frame[0].width, 128);
   ASSERT_EQ(frame[0].height, 48);
-  const auto at = [&](int x, int top) { return frame[0].rows + ((47 - top) * 128 + x) * 3; };
+  const std::vector<uint8_t> span(frame[0].rows, frame[0].rows + 128 * 48 * 3);  // until the next frame
+  const auto at = [&](int x, int top) { return span.data() + ((47 - top) * 128 + x) * 3; };
   for (int top = 24; top < 48; ++top)  // rows are bottom first
     for (int m : {64, 96})
       EXPECT_EQ(memcmp(at(m, top), small.data() + ((47 - top) * 32) * 3, 32 * 3), 0) << m << " " << top;
