@@ -12,7 +12,8 @@ import unittest
 from gi.repository import Gio, GLib
 from PIL import Image, ImageChops
 
-from desktops import CrashMixin, ScreenMixin, end_session_bus, start_session_bus, start_xvfb, stop
+from desktops import (CrashMixin, MonitorChecks, ScreenMixin, end_session_bus, start_session_bus, start_xvfb,
+                      stop)
 from harness import ProgramTest, settings_file
 
 BLUE = (0x33, 0x66, 0x99)
@@ -229,47 +230,56 @@ class GnomeShellDesktopTest(GnomeShell, DesktopCycle):
     pass
 
 
-class GnomeShellMonitorsTest(GnomeShell):
+class GnomeShellMonitorsTest(MonitorChecks, GnomeShell):
     """Two monitors of different sizes at scale 2 in mutter's logical layout
     (fractional scaling on): the picture spans them at twice the layout's
     size, each monitor's area a globe of its own at its physical pixels."""
     monitors = ["2560x1600", "1280x720"]
     scale = 2
     features = "['scale-monitor-framebuffer']"
+    picture_size = (3840, 1600)
+    areas = [((0, 0, 2560, 1600), 1580), ((2560, 0, 1280, 720), 700)]  # the first one's diameter is shown
 
     def test_each_monitor_a_whole_sharp_globe(self):
-        background = (200, 0, 200)
         self.write("GLOBE.CFG", settings_file(globeMargin=10, backgroundRed=200, backgroundBlue=200))
         t = self.terminal()
         t.start("globe")
         t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
         t.wait_for("Status: sleeping")
         self.assertEqual(t.row(9).strip(), "", "globe reported: " + t.row(9))
-        self.assertIn("Globe diameter: 1580", t.screen())
+        self.assertIn("Globe diameter: %d" % self.areas[0][1], t.screen())
         with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
             picture = im.convert("RGB")
-        self.assertEqual(picture.size, (3840, 1600))
+        self.assertEqual(picture.size, self.picture_size)
+        x, y, w, h = self.areas[1][0]
+        probe = (x + w // 2, y + h // 2)
         deadline = time.time() + 20
         while True:
             shot = self.screen()
-            if shot.size == picture.size and shot.getpixel((3200, 360)) == picture.getpixel((3200, 360)):
+            if shot.size == picture.size and shot.getpixel(probe) == picture.getpixel(probe):
                 break
             self.assertLess(time.time(), deadline, "the globe never showed on the second monitor")
             time.sleep(0.5)
         # Each monitor's area of the screen: the picture's, pixel for pixel
         # below the top bar and its notices, with a globe of its own all
         # inside it.
-        for area, diameter in (((0, 0, 2560, 1600), 1580), ((2560, 0, 1280, 720), 700)):
-            x, y, w, h = area
-            top = h // 3
-            self.assertIsNone(ImageChops.difference(shot.crop((x, y + top, x + w, y + h)),
-                                                    picture.crop((x, y + top, x + w, y + h))).getbbox(), area)
-            column = [picture.getpixel((x + w // 2, r)) != background for r in range(y, y + h)]
-            rows = [r for r, on in enumerate(column) if on]
-            self.assertLessEqual(abs(rows[0] - 10), 2, area)
-            self.assertLessEqual(abs(rows[-1] - (10 + diameter - 1)), 2, area)
+        for (x, y, w, h), diameter in self.areas:
+            top = y + h // 3
+            self.assertIsNone(ImageChops.difference(shot.crop((x, top, x + w, y + h)),
+                                                    picture.crop((x, top, x + w, y + h))).getbbox(), (x, y, w, h))
+            self.assert_whole_globe(picture, (x, y, w, h), diameter, "monitor at %d,%d" % (x, y))
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
+
+
+class GnomeShellPhysicalMonitorsTest(GnomeShellMonitorsTest):
+    """The same in mutter's usual (physical) layout at scale 1: the picture
+    is the monitors side by side."""
+    monitors = ["1280x720", "800x600"]
+    scale = 1
+    features = "[]"
+    picture_size = (2080, 720)
+    areas = [((0, 0, 1280, 720), 700), ((1280, 0, 800, 600), 580)]
 
 
 if __name__ == "__main__":

@@ -9,38 +9,10 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from desktops import ScreenMixin, SwaySession, start_xvfb, stop
+from desktops import BACKGROUND, MonitorChecks, ScreenMixin, SwaySession, start_xvfb, stop
 from harness import ProgramTest, settings_file
 
-BACKGROUND = (200, 0, 200)
-SETTINGS = dict(globeMargin=10, backgroundRed=200, backgroundBlue=200)
-
-
-def globe_extent(picture, monitor):
-    """The globe's rows at the monitor's centre column and its columns at
-    the globe's middle row: (top, bottom, left, right) in the picture."""
-    x, y, w, h = monitor
-    centre = x + w // 2
-    rows = [r for r in range(y, y + h) if picture.getpixel((centre, r)) != BACKGROUND]
-    if not rows:
-        return None
-    middle = (rows[0] + rows[-1]) // 2
-    columns = [c for c in range(x, x + w) if picture.getpixel((c, middle)) != BACKGROUND]
-    return rows[0], rows[-1], columns[0], columns[-1]
-
-
-class MonitorChecks:
-    def assert_whole_globe(self, picture, monitor, diameter, what):
-        """A globe of `diameter` centred in the monitor, the background all
-        round it."""
-        x, y, w, h = monitor
-        extent = globe_extent(picture, monitor)
-        self.assertIsNotNone(extent, "no globe on " + what)
-        top, bottom, left, right = extent
-        margin = (h - diameter) // 2
-        for got, want, edge in ((top, y + margin, "top"), (bottom, y + margin + diameter - 1, "bottom"),
-                                (right - left + 1, diameter, "width"), ((left + right) // 2, x + w // 2, "centre")):
-            self.assertLessEqual(abs(got - want), 2, "%s of the globe on %s: %d, not %d" % (edge, what, got, want))
+SETTINGS = dict(globeMargin=10, backgroundRed=200, backgroundBlue=200)  # MonitorChecks' background
 
 
 class X11MonitorsTest(MonitorChecks, ScreenMixin, ProgramTest):
