@@ -12,7 +12,7 @@ import unittest
 from gi.repository import Gio, GLib
 from PIL import Image, ImageChops
 
-from desktops import (CrashMixin, MonitorChecks, ScreenMixin, end_session_bus, start_session_bus, start_xvfb,
+from desktops import (BACKGROUND, CrashMixin, MonitorChecks, ScreenMixin, end_session_bus, start_session_bus, start_xvfb,
                       stop)
 from harness import ProgramTest, settings_file
 
@@ -240,7 +240,10 @@ class GnomeShellMonitorsTest(MonitorChecks, GnomeShell):
     picture_size = (3840, 1600)
     areas = [((0, 0, 2560, 1600), 1580), ((2560, 0, 1280, 720), 700)]  # the first one's diameter is shown
 
+    exact = 2  # the monitors whose areas the screen shows pixel for pixel
+
     def test_each_monitor_a_whole_sharp_globe(self):
+        self.arrange()
         self.write("GLOBE.CFG", settings_file(globeMargin=10, backgroundRed=200, backgroundBlue=200))
         t = self.terminal()
         t.start("globe")
@@ -263,13 +266,48 @@ class GnomeShellMonitorsTest(MonitorChecks, GnomeShell):
         # Each monitor's area of the screen: the picture's, pixel for pixel
         # below the top bar and its notices, with a globe of its own all
         # inside it.
-        for (x, y, w, h), diameter in self.areas:
+        for (x, y, w, h), diameter in self.areas[:self.exact]:
             top = y + h // 3
             self.assertIsNone(ImageChops.difference(shot.crop((x, top, x + w, y + h)),
                                                     picture.crop((x, top, x + w, y + h))).getbbox(), (x, y, w, h))
+        for (x, y, w, h), diameter in self.areas:
             self.assert_whole_globe(picture, (x, y, w, h), diameter, "monitor at %d,%d" % (x, y))
+            # On the screen, below the top bar: the globe's width at its
+            # middle row and its bottom, with some blur where GNOME scaled.
+            top, middle = y + (h - diameter) // 2, y + h // 2
+
+            def globe(point):
+                return max(abs(a - b) for a, b in zip(shot.getpixel(point), BACKGROUND)) > 40
+            on = [c for c in range(x, x + w) if globe((c, middle))]
+            down = [r for r in range(middle, y + h) if globe((x + w // 2, r))]
+            for got, want in ((on[0], x + (w - diameter) // 2), (on[-1], x + (w + diameter) // 2 - 1),
+                              (down[-1], top + diameter - 1)):
+                self.assertLessEqual(abs(got - want), 4, "the screen at %d,%d: %d, not %d" % (x, y, got, want))
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
+
+
+    def arrange(self):
+        pass  # as the shell starts them
+
+
+class GnomeShellMixedScalesTest(GnomeShellMonitorsTest):
+    """A 2560x1600 panel at scale 2 and a 1280x720 monitor at scale 1 beside
+    it, in the logical layout: one spanned picture cannot be sharp on both.
+    It is made at scale 2, sharp on the panel; GNOME shrinks the other
+    monitor's area to half, a whole globe still."""
+    scale = 1
+    picture_size = (5120, 1600)
+    areas = [((0, 0, 2560, 1600), 1580), ((2560, 0, 2560, 1440), 1420)]
+    exact = 1
+
+    def arrange(self):
+        config = "org.gnome.Mutter.DisplayConfig"
+        serial = self.call(config, "/org/gnome/Mutter/DisplayConfig", config, "GetCurrentState", None)[0]
+        self.call(config, "/org/gnome/Mutter/DisplayConfig", config, "ApplyMonitorsConfig", GLib.Variant(
+            "(uua(iiduba(ssa{sv}))a{sv})",
+            (serial, 1, [(0, 0, 2.0, 0, True, [("Meta-0", "2560x1600@60.000", {})]),
+                         (1280, 0, 1.0, 0, False, [("Meta-1", "1280x720@60.000", {})])], {})))
 
 
 class GnomeShellPhysicalMonitorsTest(GnomeShellMonitorsTest):
