@@ -239,7 +239,6 @@ class GnomeShellMonitorsTest(MonitorChecks, GnomeShell):
     features = "['scale-monitor-framebuffer']"
     picture_size = (3840, 1600)
     areas = [((0, 0, 2560, 1600), 1580), ((2560, 0, 1280, 720), 700)]  # the first one's diameter is shown
-
     exact = 2  # the monitors whose areas the screen shows pixel for pixel
 
     def test_each_monitor_a_whole_sharp_globe(self):
@@ -254,38 +253,45 @@ class GnomeShellMonitorsTest(MonitorChecks, GnomeShell):
         with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
             picture = im.convert("RGB")
         self.assertEqual(picture.size, self.picture_size)
-        x, y, w, h = self.areas[1][0]
-        probe = (x + w // 2, y + h // 2)
-        deadline = time.time() + 20
-        while True:
-            shot = self.screen()
-            if shot.size == picture.size and shot.getpixel(probe) == picture.getpixel(probe):
-                break
-            self.assertLess(time.time(), deadline, "the globe never showed on the second monitor")
-            time.sleep(0.5)
-        # Each monitor's area of the screen: the picture's, pixel for pixel
-        # below the top bar and its notices, with a globe of its own all
-        # inside it.
-        for (x, y, w, h), diameter in self.areas[:self.exact]:
-            top = y + h // 3
-            self.assertIsNone(ImageChops.difference(shot.crop((x, top, x + w, y + h)),
-                                                    picture.crop((x, top, x + w, y + h))).getbbox(), (x, y, w, h))
         for (x, y, w, h), diameter in self.areas:
             self.assert_whole_globe(picture, (x, y, w, h), diameter, "monitor at %d,%d" % (x, y))
-            # On the screen, below the top bar: the globe's width at its
-            # middle row and its bottom, with some blur where GNOME scaled.
+        # The screen, once GNOME's fade to the picture is over.
+        deadline = time.time() + 20
+        problems = self.screen_problems(picture)
+        while problems:
+            self.assertLess(time.time(), deadline, problems)
+            time.sleep(0.5)
+            problems = self.screen_problems(picture)
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+    def screen_problems(self, picture):
+        """What the screen shows unlike the picture: each monitor's area
+        pixel for pixel below the top bar and its notices where GNOME shows
+        it unscaled; elsewhere the globe's width at its middle row and its
+        bottom, give or take GNOME's blur."""
+        shot = self.screen()
+        if shot.size != picture.size:
+            return ["the screen is %dx%d" % shot.size]
+        problems = []
+        for k, ((x, y, w, h), diameter) in enumerate(self.areas):
+            if k < self.exact:
+                box = (x, y + h // 3, x + w, y + h)
+                differ = ImageChops.difference(shot.crop(box), picture.crop(box)).getbbox()
+                if differ:
+                    problems.append("monitor at %d,%d differs in %s" % (x, y, differ))
+                continue
             top, middle = y + (h - diameter) // 2, y + h // 2
 
             def globe(point):
                 return max(abs(a - b) for a, b in zip(shot.getpixel(point), BACKGROUND)) > 40
-            on = [c for c in range(x, x + w) if globe((c, middle))]
-            down = [r for r in range(middle, y + h) if globe((x + w // 2, r))]
+            on = [c for c in range(x, x + w) if globe((c, middle))] or [-1]
+            down = [r for r in range(middle, y + h) if globe((x + w // 2, r))] or [-1]
             for got, want in ((on[0], x + (w - diameter) // 2), (on[-1], x + (w + diameter) // 2 - 1),
                               (down[-1], top + diameter - 1)):
-                self.assertLessEqual(abs(got - want), 4, "the screen at %d,%d: %d, not %d" % (x, y, got, want))
-        t.keys("q")
-        self.assertEqual(t.exit_status(), 0)
-
+                if abs(got - want) > 4:
+                    problems.append("monitor at %d,%d: globe edge at %d, not %d" % (x, y, got, want))
+        return problems
 
     def arrange(self):
         pass  # as the shell starts them
