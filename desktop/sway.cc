@@ -57,10 +57,6 @@ class Sway : public Desktop {
   // Every output the first picture, then each output of another size its
   // own, in one command.
   bool show(const std::vector<DesktopPicture>& pictures) override {
-    std::string command = background("*", pictures.front());
-    for (const Monitor& m : monitors_)
-      if (const DesktopPicture& p = pictureFor(pictures, m); &p != &pictures.front() && isName(m.name))
-        command += ", " + background(m.name, p);
     // A path goes in double quotes; characters that could end or extend it
     // are refused.
     for (const DesktopPicture& p : pictures)
@@ -68,6 +64,10 @@ class Sway : public Desktop {
         error_ = "sway cannot show this path";
         return false;
       }
+    std::string command = background("*", pictures.front());
+    for (const Monitor& m : monitors_)
+      if (const DesktopPicture& p = pictureFor(pictures, m); &p != &pictures.front() && isName(m.name))
+        command += ", " + background(m.name, p);
     showed_ = run({"swaymsg", command}) || showed_;
     return showed_;
   }

@@ -388,12 +388,14 @@ std::unique_ptr<Desktop> makeX11Desktop(bool onlyIfAnswering) {
   return desktop;
 }
 
+// On the kept connection: asked at every refresh by the desktops that take
+// their monitors from RandR.
 bool x11Layout(DesktopLayout* layout) {
-  Display* d = openDisplay(nullptr);
+  std::string error;
+  Display* d = connection(&error);
   if (!d) return false;
   describe(d, layout);
-  XCloseDisplay(d);
-  return true;
+  return !connectionLost;
 }
 
 std::vector<std::string> x11OutputNames() {
