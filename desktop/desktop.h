@@ -22,8 +22,9 @@ struct DesktopPicture {
   std::string path;
 };
 
-/// A monitor: the area of the picture that shows on it, in that picture's
-/// pixels, which are the monitor's own wherever the desktop allows.
+/// A monitor: its size in the pixels of its picture, which are the
+/// monitor's own wherever the desktop allows; its place in the spanned
+/// picture, or (one picture per monitor) where the desktop puts it.
 struct Monitor {
   std::string name;
   int x, y, width, height;
