@@ -36,20 +36,22 @@ bool mutterLayout(const std::string& state, DesktopLayout* layout) {
   layout->width = layout->height = 0;
   layout->monitors.clear();
   for (const Value& l : top[2].items) {
-    Monitor m = {l[5][0][0].text, 0, 0, 0, 0};
-    const auto place = [](double v) { return v >= 0 && v <= 32767; };
-    if (!currentMode(m.name, &m.width, &m.height) || !(l[2].x > 0 && l[2].x <= 16) || !place(l[0].x) ||
-        !place(l[1].x))
+    const std::string name = l[5][0][0].text;
+    int modeWidth, modeHeight;
+    const double s = l[2].x, turn = l[3].x, factor = logical ? most : 1;
+    if (!currentMode(name, &modeWidth, &modeHeight) || !(s > 0 && s <= 16) || !(turn >= 0 && turn <= 7))
       return false;
-    if (static_cast<int>(l[3].x) % 2 == 1) std::swap(m.width, m.height);  // turned a quarter
+    if (static_cast<int>(turn) % 2 == 1) std::swap(modeWidth, modeHeight);  // turned a quarter
     // Logical sizes are the mode's divided by the scale, rounded.
-    const double s = l[2].x, factor = logical ? most : 1;
+    double w = modeWidth, h = modeHeight;
     if (logical) {
-      m.width = static_cast<int>(std::lround(std::round(m.width / s) * most));
-      m.height = static_cast<int>(std::lround(std::round(m.height / s) * most));
+      w = std::round(w / s) * most;
+      h = std::round(h / s) * most;
     }
-    m.x = static_cast<int>(std::lround(l[0].x * factor));
-    m.y = static_cast<int>(std::lround(l[1].x * factor));
+    const double x = l[0].x * factor, y = l[1].x * factor;
+    if (!(w >= 1 && h >= 1 && x >= 0 && y >= 0 && x + w <= 32767 && y + h <= 32767)) return false;
+    const Monitor m = {name, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                       static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
     layout->width = std::max(layout->width, m.x + m.width);
     layout->height = std::max(layout->height, m.y + m.height);
     if (l[4].x == 1) layout->monitors.insert(layout->monitors.begin(), m);

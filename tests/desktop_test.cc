@@ -192,6 +192,10 @@ TEST(DesktopTest, MutterMonitors) {
   EXPECT_EQ((std::vector<int>{layout.monitors[1].x, layout.monitors[1].width, layout.monitors[1].height}),
             (std::vector<int>{2560, 2560, 1440}));
 
+  // Larger than a picture can be once made at scale 2.
+  std::string tooWide = logical;
+  tooWide.replace(tooWide.find("('1280x720@60.000', 1280"), 24, "('1280x720@60.000', 21280");
+  EXPECT_FALSE(mutterLayout(tooWide, &layout));
   for (const char* broken : {"", "(uint32 2, [], [], {})", "Error: GDBus.Error:org.freedesktop.DBus.Error",
                              "((((((((((((((((((((((((((((((((((((((((", "(uint32 2, [(('A', 'b'"})
     EXPECT_FALSE(mutterLayout(broken, &layout)) << broken;
