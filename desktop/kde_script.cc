@@ -104,9 +104,10 @@ bool kscreenLayout(const std::string& json, DesktopLayout* layout) {
     if (!(w >= 1 && w <= 32767 && h >= 1 && h <= 32767 && std::abs(x) <= 32767 && std::abs(y) <= 32767)) continue;
     Monitor m = {o.at("name").text, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
                  static_cast<int>(h)};
-    const int rotation = static_cast<int>(o.at("rotation").x);
+    const double rotation = o.at("rotation").x;
     if (rotation == 2 || rotation == 8) std::swap(m.width, m.height);  // turned left or right
-    found.emplace_back(o.at("priority").x, m);
+    const double priority = o.at("priority").x;
+    found.emplace_back(std::isfinite(priority) ? priority : 0, m);  // a NaN would break the sort
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [priority, m] : found) layout->monitors.push_back(m);
