@@ -93,7 +93,7 @@ bool kscreenLayout(const std::string& json, DesktopLayout* layout) {
   if (!readValue(json, &config)) return false;
   layout->spanned = false;
   layout->monitors.clear();
-  std::vector<std::pair<double, Monitor>> found;  // with their priority (1: the primary)
+  std::vector<std::pair<double, Monitor>> found;  // with their rank, the primary first
   for (const Value& o : config.at("outputs").items) {
     if (o.at("enabled").x != 1 || o.at("connected").x != 1) continue;
     const Value* size = &o.at("size");
@@ -106,8 +106,11 @@ bool kscreenLayout(const std::string& json, DesktopLayout* layout) {
                  static_cast<int>(h)};
     const double rotation = o.at("rotation").x;
     if (rotation == 2 || rotation == 8) std::swap(m.width, m.height);  // turned left or right
-    const double priority = o.at("priority").x;
-    found.emplace_back(std::isfinite(priority) ? priority : 0, m);  // a NaN would break the sort
+    // Plasma 5.24 on ranks the outputs (1: the primary); earlier ones mark
+    // the primary. Anything else (a NaN too) goes last.
+    double rank = o.at("priority").x;
+    if (!(rank >= 1 && rank <= 1e6)) rank = o.at("primary").x == 1 ? 0 : 1e9;
+    found.emplace_back(rank, m);
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [priority, m] : found) layout->monitors.push_back(m);

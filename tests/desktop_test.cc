@@ -271,6 +271,13 @@ TEST(DesktopTest, KdeScreensAndPictures) {
   EXPECT_EQ((std::vector<int>{layout.monitors[1].x, layout.monitors[1].width, layout.monitors[1].height}),
             (std::vector<int>{0, 2560, 1600}));
   const std::vector<Monitor> monitors = layout.monitors;
+  // Before Plasma 5.24: no ranks, the primary marked.
+  ASSERT_TRUE(kscreenLayout(R"({"outputs": [
+      {"name": "A", "enabled": true, "connected": true, "pos": {"x": 0, "y": 0}, "size": {"width": 800, "height": 600}},
+      {"name": "B", "enabled": true, "connected": true, "primary": true, "pos": {"x": 800, "y": 0},
+       "size": {"width": 1024, "height": 768}}]})", &layout));
+  ASSERT_EQ(layout.monitors.size(), 2u);
+  EXPECT_EQ(layout.monitors[0].name, "B");
   EXPECT_FALSE(kscreenLayout("{\"outputs\": []}", &layout));
   EXPECT_FALSE(kscreenLayout("kscreen.doctor: Invalid config.", &layout));
 
