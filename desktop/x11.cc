@@ -267,8 +267,24 @@ void publish(Display* d, Pixmap pm, bool mine) {
   if (old == session.earlierRun) session.earlierRun = None;
 }
 
+// A step on the kept connection. It may have died with its server (a new
+// session on the same display): then once more on a new one.
+template <typename Step>
+bool inKeptSession(std::string* error, Step step) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Display* d = connection(error);
+    if (!d) return false;
+    if (!step(d)) return false;
+    XSync(d, False);
+    if (!connectionLost) return true;
+  }
+  *error = "the connection to the X display was lost";
+  return false;
+}
+
 // The root window spanned: the primary monitor first, else the largest.
 void describe(Display* d, DesktopLayout* layout) {
+  *layout = DesktopLayout();
   const std::vector<Area> all = monitors(d);
   layout->width = DisplayWidth(d, DefaultScreen(d));
   layout->height = DisplayHeight(d, DefaultScreen(d));
@@ -282,14 +298,6 @@ class X11 : public Desktop {
   const char* name() const override { return "x11"; }
 
   bool answers() { return connection(&error_) != nullptr; }
-
-  bool layout(DesktopLayout* layout) override {
-    return inSession([&](Display* d) {
-      *layout = DesktopLayout();
-      describe(d, layout);
-      return true;
-    });
-  }
 
   // The root picture as its pixmap id, marked "ours" when globe's.
   bool read(Wallpaper* now) override {
@@ -349,19 +357,9 @@ class X11 : public Desktop {
   }
 
  private:
-  // A step on the kept connection. It may have died with its server (a new
-  // session on the same display): then once more on a new one.
   template <typename Step>
   bool inSession(Step step) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      Display* d = connection(&error_);
-      if (!d) return false;
-      if (!step(d)) return false;
-      XSync(d, False);
-      if (!connectionLost) return true;
-    }
-    error_ = "the connection to the X display was lost";
-    return false;
+    return inKeptSession(&error_, step);
   }
 
   // A picture we do not hold in memory: read by the file's layout.
@@ -389,13 +387,13 @@ std::unique_ptr<Desktop> makeX11Desktop(bool onlyIfAnswering) {
 }
 
 // On the kept connection: asked at every refresh by the desktops that take
-// their monitors from RandR.
+// their monitors from RandR (x11 itself too).
 bool x11Layout(DesktopLayout* layout) {
   std::string error;
-  Display* d = connection(&error);
-  if (!d) return false;
-  describe(d, layout);
-  return !connectionLost;
+  return inKeptSession(&error, [&](Display* d) {
+    describe(d, layout);
+    return true;
+  });
 }
 
 std::vector<std::string> x11OutputNames() {

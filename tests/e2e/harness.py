@@ -136,6 +136,18 @@ class ProgramTest(unittest.TestCase):
         self.terminals.append(t)
         return t
 
+    def start_globe(self, picture="ZGLOB000.BMP"):
+        """globe in a new terminal, once it has made `picture` and sleeps."""
+        t = self.terminal()
+        t.start("globe")
+        self.refreshed(t, picture)
+        return t
+
+    def refreshed(self, t, picture):
+        """Waits until globe has made `picture` and sleeps again."""
+        t.wait_file(os.path.join(self.dir, picture))
+        t.wait_for("Status: sleeping")
+
     def write(self, name, data):
         with open(os.path.join(self.dir, name), "wb") as f:
             f.write(data)

@@ -244,10 +244,7 @@ class GnomeShellMonitorsTest(MonitorChecks, GnomeShell):
     def test_each_monitor_a_whole_sharp_globe(self):
         self.arrange()
         self.write("GLOBE.CFG", settings_file(globeMargin=10, backgroundRed=200, backgroundBlue=200))
-        t = self.terminal()
-        t.start("globe")
-        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
-        t.wait_for("Status: sleeping")
+        t = self.start_globe()
         self.assertEqual(t.row(9).strip(), "", "globe reported: " + t.row(9))
         self.assertIn("Globe diameter: %d" % self.areas[0][1], t.screen())
         with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:

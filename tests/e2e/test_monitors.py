@@ -33,10 +33,7 @@ class X11MonitorsTest(MonitorChecks, ScreenMixin, ProgramTest):
 
     def test_each_monitor_a_whole_globe_also_after_a_hotplug_and_kept(self):
         self.write("GLOBE.CFG", settings_file(modeFlags=0x06, **SETTINGS))
-        t = self.terminal()
-        t.start("globe")
-        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
-        t.wait_for("Status: sleeping")
+        t = self.start_globe()
         self.assertIn("Globe diameter: 700", t.screen())  # the first monitor's, as set
         self.assertTrue(self.shows("ZGLOB000.BMP"))
         with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
@@ -49,8 +46,7 @@ class X11MonitorsTest(MonitorChecks, ScreenMixin, ProgramTest):
         self.xrandr("--delmonitor", "B")
         self.xrandr("--setmonitor", "C", "640/169x480/127+1280+120", "none")
         t.keys("r")
-        t.wait_file(os.path.join(self.dir, "ZGLOB001.BMP"))
-        t.wait_for("Status: sleeping")
+        self.refreshed(t, "ZGLOB001.BMP")
         self.assertTrue(self.shows("ZGLOB001.BMP"))
         shot = self.screen()
         self.assert_whole_globe(shot, (0, 0, 1280, 720), 700, "the larger monitor")
@@ -91,10 +87,7 @@ class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
 
     def test_each_output_its_own_sharp_globe_also_after_a_hotplug(self):
         self.write("GLOBE.CFG", settings_file(**SETTINGS))
-        t = self.terminal()
-        t.start("globe")
-        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"))
-        t.wait_for("Status: sleeping")
+        t = self.start_globe()
         self.assertIn("Globe diameter: 1580", t.screen())
         self.assertEqual(sorted(f for f in self.files() if f.startswith("ZGLOB")), ["ZGLOB000.BMP"])
         # The scaled output at its physical pixels, pixel for pixel.
@@ -105,8 +98,7 @@ class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
         self.swaymsg("create_output")
         self.swaymsg("output HEADLESS-2 mode 800x600 position 1280 0")
         t.keys("r")
-        t.wait_file(os.path.join(self.dir, "ZGLOB001-2.BMP"))
-        t.wait_for("Status: sleeping")
+        self.refreshed(t, "ZGLOB001-2.BMP")
         self.assertEqual(sorted(f for f in self.files() if f.startswith("ZGLOB")),
                          ["ZGLOB001-2.BMP", "ZGLOB001.BMP"])
         self.assertTrue(self.shows_exactly("HEADLESS-1", "ZGLOB001.BMP"))
@@ -116,8 +108,7 @@ class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
         # Turned a quarter: a picture of its new shape.
         self.swaymsg("output HEADLESS-2 transform 90")
         t.keys("r")
-        t.wait_file(os.path.join(self.dir, "ZGLOB002-2.BMP"))
-        t.wait_for("Status: sleeping")
+        self.refreshed(t, "ZGLOB002-2.BMP")
         with Image.open(os.path.join(self.dir, "ZGLOB002-2.BMP")) as im:
             self.assertEqual(im.size, (600, 800))
         self.assertTrue(self.shows_exactly("HEADLESS-2", "ZGLOB002-2.BMP"))
@@ -130,10 +121,7 @@ class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
 
         # Kept: each output keeps its own picture.
         self.write("GLOBE.CFG", settings_file(modeFlags=0x06, **SETTINGS))
-        t = self.terminal()
-        t.start("globe")
-        t.wait_file(os.path.join(self.dir, "ZGLOB000-2.BMP"))
-        t.wait_for("Status: sleeping")
+        t = self.start_globe("ZGLOB000-2.BMP")
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(sorted(f for f in self.files() if f.startswith("ZGLOB")), ["ZGLOBE-2.BMP", "ZGLOBE.BMP"])
