@@ -20,6 +20,7 @@ bool Desktop::run(const Command& command, std::string* output) {
   if (r.finished && r.status == 0) return true;
   const std::string said = r.errorOutput.substr(0, r.errorOutput.find('\n'));
   if (!r.started) error_ = command[0] + " could not be started (" + r.startError + ")";
+  else if (r.overflowed) error_ = command[0] + " printed more than " + std::to_string(kMostToolOutput >> 20) + " MiB; its answer was refused";
   else if (!r.finished) error_ = command[0] + " did not finish";
   else if (!said.empty()) error_ = command[0] + ": " + said;
   else error_ = command[0] + " failed (exit status " + std::to_string(r.status) + ")";

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 extern char** environ;
 
@@ -33,22 +33,46 @@ Clock::time_point deadlineOf(Clock::time_point start, Clock::time_point own) {
   return std::min(own, std::max(start, stop) + kStopGrace);
 }
 
-// Reads both pipes until they close or the deadline passes (looked at
-// again every tenth of a second: a stop may move it).
+// Milliseconds until the deadline, at most a tenth of a second (a stop
+// may move it); 0 once it has passed.
+int waitStep(Clock::time_point start, Clock::time_point own) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlineOf(start, own) - Clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 100));
+}
+
+// Reads both pipes until they close, the deadline passes or a tool has
+// printed more than anyone's answer can be (then run->overflowed).
 void collect(int outFd, int errFd, ToolRun* run, Clock::time_point start, Clock::time_point own) {
   struct pollfd p[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* into[2] = {&run->output, &run->errorOutput};
   while (p[0].fd >= 0 || p[1].fd >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadlineOf(start, own) - Clock::now());
-    if (left.count() <= 0) return;
-    if (poll(p, 2, static_cast<int>(std::min<int64_t>(left.count(), 100))) < 0 && errno != EINTR) return;
+    const int step = waitStep(start, own);
+    if (step == 0) return;
+    if (poll(p, 2, step) < 0 && errno != EINTR) return;
     for (int i = 0; i < 2; ++i) {
       if (p[i].fd < 0 || !p[i].revents) continue;
-      char buf[4096];
+      char buf[65536];
       ssize_t n = read(p[i].fd, buf, sizeof buf);
+      if (n > 0 && into[i]->size() + static_cast<size_t>(n) > kMostToolOutput) {
+        run->overflowed = true;
+        return;
+      }
       if (n > 0) into[i]->append(buf, static_cast<size_t>(n));
       else if (n == 0 || errno != EINTR) p[i].fd = -1;
     }
+  }
+}
+
+// Waits on the process's pidfd until it ends or the deadline passes;
+// true with its exit status when it ended.
+bool awaitEnd(int process, pid_t pid, int* status, Clock::time_point start, Clock::time_point own) {
+  struct pollfd ended = {process, POLLIN, 0};
+  for (;;) {
+    const int step = waitStep(start, own);
+    if (step == 0) return false;
+    const int ready = poll(&ended, 1, step);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0) return waitpid(pid, status, 0) == pid;
   }
 }
 
@@ -128,6 +152,8 @@ ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int se
     run.startError = prepared ? strerror(failed) : std::string("its start could not be prepared: ") + strerror(failed);
     return run;
   }
+  // A pidfd names this very child, waited on without a polling loop.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   run.started = true;
 
   const auto start = Clock::now(), own = start + std::chrono::seconds(seconds);
@@ -135,16 +161,16 @@ ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int se
   close(err[0]);
   if (wantOutput) close(out[0]);
   int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return run;
-    if (Clock::now() > deadlineOf(start, own)) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return run;
+  const bool ended = !run.overflowed && process >= 0 && awaitEnd(process, pid, &status, start, own);
+  if (process >= 0) close(process);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    if (run.overflowed) {
+      run.output.clear();
+      run.errorOutput.clear();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return run;
   }
   run.finished = true;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

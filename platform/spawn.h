@@ -1,12 +1,20 @@
 // Running a desktop's tool: an argument vector (no shell), standard input
-// from /dev/null, signals at their defaults, and a deadline.
+// from /dev/null, signals at their defaults, a deadline, and a cap on what
+// it may print.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
+/// The most a tool may print on each of its outputs: far above any
+/// desktop's answer (a few hundred kilobytes with dozens of outputs), far
+/// below what would strain the machine.
+constexpr size_t kMostToolOutput = 8u << 20;
+
 struct ToolRun {
   bool started = false;     // false: startError says why
-  bool finished = false;    // false when started: killed at the deadline
+  bool finished = false;    // false when started: killed at the deadline or for printing too much
+  bool overflowed = false;  // killed for printing more than kMostToolOutput (its output dropped)
   int status = 0;           // exit status, or 128 + the signal that ended it
   std::string output;       // standard output, when asked for
   std::string errorOutput;  // standard error

@@ -296,14 +296,22 @@ TEST(DesktopTest, ToolRunsReportOutputStatusAndDeadline) {
     bool started, finished;
     int status;
     std::string output, errorOutput;
+    bool overflowed = false;
   } cases[] = {
       {{"sh", "-c", "echo out; echo err >&2; exit 3"}, true, true, 3, "out\n", "err\n"},
       {{"sh", "-c", "kill -TERM $$"}, true, true, 128 + 15, "", ""},
       {{"sh", "-c", "exec sleep 30"}, true, false, 0, "", ""},  // killed at the 1 s deadline
       {{"/nonexistent/tool"}, false, false, 0, "", ""},
+      // Printing without end, on either output: ended and refused at the cap.
+      {{"yes"}, true, false, 0, "", "", true},
+      {{"sh", "-c", "yes >&2"}, true, false, 0, "", "", true},
+      {{"sh", "-c", "head -c " + std::to_string(kMostToolOutput) + " /dev/zero | tr '\\0' x; echo -n y >&2"},
+       true, true, 0, std::string(kMostToolOutput, 'x'), "y"},
+      {{"sh", "-c", "head -c " + std::to_string(kMostToolOutput + 1) + " /dev/zero"}, true, false, 0, "", "", true},
   };
   for (const Case& c : cases) {
-    ToolRun r = runTool(c.argv, true, 1);
+    ToolRun r = runTool(c.argv, true, c.overflowed ? 20 : 1);
+    EXPECT_EQ(r.overflowed, c.overflowed) << c.argv.back();
     EXPECT_EQ(r.started, c.started) << c.argv.back();
     EXPECT_EQ(r.finished, c.finished) << c.argv.back();
     EXPECT_EQ(r.status, c.status) << c.argv.back();
@@ -331,6 +339,7 @@ TEST_F(DesktopToolTest, FailureShowsTheToolsFirstErrorLine) {
       {"case $1 in get) echo \"'file:///a.png'\";; set) echo 'cannot write' >&2; exit 1;; esac",
        "gsettings: cannot write", "get\nget\nget\nset\n"},
       {nullptr, "gsettings could not be started", ""},
+      {"/usr/bin/yes", "gsettings printed more than 8 MiB; its answer was refused", "get\n"},
   };
   for (const Case& c : cases) {
     unlink("calls");
