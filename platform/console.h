@@ -107,5 +107,7 @@ ConsoleBackend& consoleBackend();
 bool consoleStartTerminal();
 /// False when the console is silent (no terminal on standard input).
 bool consoleInteractive();
+/// True when standard input is a terminal (a person may answer there).
+bool standardInputIsTerminal();
 /// Gives the terminal back as it was (mode, cursor, main screen). Idempotent.
 void consoleEnd();

@@ -418,3 +418,5 @@ ConsoleBackend* terminalBackend() { return &terminal; }
 bool consoleStartTerminal() { return terminal.start(); }
 
 void consoleEnd() { restoreTerminal(); }
+
+bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 SharedFile::SharedFile(const char* path) {
@@ -33,6 +34,22 @@ bool isOtherThanFile(const char* path) {
 bool isRegularFile(const char* path) {
   struct stat st;
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ownPrivateDirectory(const std::string& dir) {
+  struct stat st;
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+bool makePrivateDirectory(const std::string& dir, std::string* why) {
+  for (size_t i = 1; i <= dir.size(); ++i)
+    if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
+  if (ownPrivateDirectory(dir)) return true;
+  struct stat st;
+  *why = lstat(dir.c_str(), &st) != 0 ? dir + ": " + strerror(errno)
+                                      : dir + " is not a private directory of this user (yours, mode 0700)";
+  return false;
 }
 
 std::string currentDirectory() {

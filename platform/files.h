@@ -33,6 +33,15 @@ bool isOtherThanFile(const char* path);
 /// True when a regular file stands at path (a symlink to one counts).
 bool isRegularFile(const char* path);
 
+/// Whether dir is a directory (not a link to one) of this user that no one
+/// else may enter or write: the only place for locks and records.
+bool ownPrivateDirectory(const std::string& dir);
+
+/// Makes dir (its missing parents 0700 too, as the XDG base directories
+/// want them) and checks that it is a private directory of this user.
+/// False with a reason when it is not.
+bool makePrivateDirectory(const std::string& dir, std::string* why);
+
 /// The current directory ("." when it cannot be told).
 std::string currentDirectory();
 

@@ -45,12 +45,21 @@ std::string homeDirectory() {
   return pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "";
 }
 
-std::string userDataDir() {
-  const char* data = getenv("XDG_DATA_HOME");
-  if (data && *data == '/') return std::string(data) + "/heliorama";
+namespace {
+
+// $variable/heliorama when it is an absolute path, else ~/fallback/heliorama.
+std::string baseDirectory(const char* variable, const char* fallback) {
+  const char* base = getenv(variable);
+  if (base && *base == '/') return std::string(base) + "/heliorama";
   const std::string h = homeDirectory();
-  return h.empty() ? "" : h + "/.local/share/heliorama";
+  return h.empty() ? "" : h + "/" + fallback + "/heliorama";
 }
+
+}  // namespace
+
+std::string userDataDir() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
+
+std::string userStateDir() { return baseDirectory("XDG_STATE_HOME", ".local/state"); }
 
 bool enterUserDirectory(const char* ownFile, std::string* why) {
   if (exists(ownFile) || installedDataDir().empty()) return true;

@@ -16,6 +16,11 @@ std::string homeDirectory();
 /// per-user directory ("" without a home directory).
 std::string userDataDir();
 
+/// ${XDG_STATE_HOME:-$HOME/.local/state}/heliorama: the user's lock and
+/// wallpaper record, whatever directory a program runs in ("" without a
+/// home directory).
+std::string userStateDir();
+
 /// An installed program started in a directory that does not hold
 /// `ownFile` works in the per-user directory: made (0700) when missing and
 /// made current. False with a reason when it cannot be.

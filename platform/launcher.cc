@@ -71,6 +71,14 @@ std::vector<std::string> splitParameters(const std::string& line) {
   return args;
 }
 
+namespace {
+
+// The line that makes a launcher MAKDSK's (an extension key, which the
+// desktops ignore).
+constexpr char kObjectMark[] = "X-Heliorama-Object=true";
+
+}  // namespace
+
 std::string launcherText(const std::string& title, const std::map<std::string, std::string>& setup,
                          const std::string& currentDir) {
   const std::string program = setting(setup, "EXENAME");
@@ -91,5 +99,9 @@ std::string launcherText(const std::string& title, const std::map<std::string, s
   if (!icon.empty()) text += "Icon=" + escapeString(absolute(icon, currentDir)) + "\n";
   text += std::string("Terminal=") + (textModeProgram(setting(setup, "PROGTYPE")) ? "true" : "false") +
           "\n";
-  return text + "Categories=Utility;\n";  // where a menu lists it
+  return text + "Categories=Utility;\n" + kObjectMark + "\n";  // where a menu lists it; whose it is
+}
+
+bool hasObjectMark(const std::string& text) {
+  return text.find(std::string("\n") + kObjectMark + "\n") != std::string::npos;
 }

@@ -9,6 +9,10 @@
 /// else is special.
 std::vector<std::string> splitParameters(const std::string& line);
 
+/// Whether a launcher's text holds the line MAKDSK writes into every
+/// launcher it makes: only such a file is MAKDSK's to remove.
+bool hasObjectMark(const std::string& text);
+
 /// The launcher for a program object with this title and these setup
 /// settings (EXENAME, PARAMETERS, STARTUPDIR, ICONFILE, PROGTYPE; EXENAME
 /// must be set). Text that is not UTF-8 is read as code page 850; relative

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +35,11 @@ std::string upper(std::string s) {
 }
 
 // Makes path and its missing parents; *made (when given) gets those made.
-bool makeDirs(const std::string& path, std::vector<std::string>* made = nullptr) {
+bool makeDirs(const std::string& path, std::vector<std::string>* made = nullptr, mode_t mode = 0755) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0755) == 0) {
+    if (mkdir(part.c_str(), mode) == 0) {
       if (made) made->push_back(part);
     } else if (errno != EEXIST) {
       return false;
@@ -88,6 +89,19 @@ std::string desktopDir() {
   return h + "/Desktop";
 }
 
+// Whether MAKDSK's own directory is the user's alone: no other user may
+// plant an entry that a --remove would follow. One that earlier versions
+// made 0755 (yours, writable by no one else) is made 0700.
+bool privateDirectory(const std::string& dir) {
+  struct stat st;
+  if (!ownPrivateDirectory(dir) && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_uid == getuid() && (st.st_mode & 022) == 0)
+    chmod(dir.c_str(), 0700);
+  if (ownPrivateDirectory(dir)) return true;
+  problem = dir + " is not a private directory of this user (it must be yours, mode 0700)";
+  return false;
+}
+
 // The registry's id for a location directory that MAKDSK made (the
 // applications menu's, say): removed with the objects when left empty.
 const std::string kLocationMark = ".";
@@ -112,7 +126,7 @@ class Registry {
     tried_ = true;
     const std::string path = file();
     std::vector<std::string> made;
-    if (path.empty() || !makeDirs(path.substr(0, path.rfind('/')), &made) || !lock(path + ".lock")) return false;
+    if (path.empty() || !makeDirs(path.substr(0, path.rfind('/')), &made, 0700) || !lock(path)) return false;
     std::string text;
     if (!readRegularFile(path, &text)) return false;
     std::stringstream lines(text);
@@ -179,24 +193,32 @@ class Registry {
   }
 
  private:
-  // Waits for another run's lock for a while, never for ever.
+  // Takes the lock beside the registry at path, waiting for another run's
+  // for a while, never for ever. A --remove that ran meanwhile removed the
+  // lock (and maybe its directory): then the next one is taken, so that
+  // the two runs take turns. The directory must be the user's alone.
   bool lock(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      problem = path + (fd < 0 ? std::string(": ") + strerror(errno) : " is not a regular file");
-      if (fd >= 0) close(fd);
-      return false;
-    }
-    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 50) {
-      if (waited >= 30000) {
-        problem = "another MAKDSK has held " + path + " for 30 seconds";
-        close(fd);
+    const std::string dir = path.substr(0, path.rfind('/')), lockPath = path + ".lock";
+    for (int waited = 0;;) {
+      if (!makeDirs(dir, nullptr, 0700) || !privateDirectory(dir)) return false;
+      const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = lockPath + (fd < 0 ? std::string(": ") + strerror(errno) : " is not a regular file");
+        if (fd >= 0) close(fd);
         return false;
       }
-      usleep(50 * 1000);
+      for (; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 50) {
+        if (waited >= 30000) {
+          problem = "another MAKDSK has held " + lockPath + " for 30 seconds";
+          close(fd);
+          return false;
+        }
+        usleep(50 * 1000);
+      }
+      if (fstat(fd, &st) == 0 && st.st_nlink > 0) return true;  // held until the process ends
+      close(fd);
     }
-    return true;  // held until the process ends
   }
 
   std::map<std::string, std::string> paths_;  // path -> id as written
@@ -339,28 +361,88 @@ bool saveObjects() { return registry.save(); }
 
 std::string objectRegistryPath() { return Registry::file(); }
 
+namespace {
+
+// The directories MAKDSK writes objects into: nothing outside them is ever
+// removed.
+std::vector<std::string> objectRoots() {
+  std::vector<std::string> roots;
+  for (const char* location : {"<WP_DESKTOP>", "<WP_START>", "<WP_PROGRAMSFOLDER>"}) {
+    const std::string dir = locationDir(location);
+    if (!dir.empty()) roots.push_back(dir);
+  }
+  return roots;
+}
+
+// An absolute path without "." or ".." parts or doubled slashes.
+bool plainPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t start = 1; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Whether path lies below root with no symbolic link on the way down.
+bool insideWithoutLinks(const std::string& root, const std::string& path) {
+  if (path.compare(0, root.size() + 1, root + "/") != 0) return false;
+  for (size_t i = root.size() + 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    struct stat st;
+    if (lstat(path.substr(0, i).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+  }
+  return true;
+}
+
+// What --remove may take away: an object inside the directories MAKDSK
+// writes to, reached without a link; a launcher only while it holds the
+// mark MAKDSK writes into it. A location directory MAKDSK made may be
+// removed (when empty) only if it is one of those directories or above one.
+bool removable(const std::string& path, bool location, const std::vector<std::string>& roots) {
+  if (!plainPath(path)) return false;
+  for (const std::string& root : roots) {
+    if (location ? root == path || root.compare(0, path.size() + 1, path + "/") == 0
+                 : insideWithoutLinks(root, path)) {
+      if (location || !isLauncher(path)) return true;
+      std::string text;
+      return readRegularFile(path, &text) && hasObjectMark(text);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool removeObjects(std::vector<std::string>* removed, std::vector<std::string>* kept) {
   if (!registry.open()) return false;
   // Deepest first: a folder's launchers and folders go before it. Only
   // launchers are deleted, and folders only when empty: the user's own
   // files, and the folders that hold them, stay.
   const auto& all = registry.paths();
+  const std::vector<std::string> roots = objectRoots();
   std::vector<std::string> paths;
   for (const auto& entry : all) paths.push_back(entry.first);
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
     const std::string& path = *it;
-    struct stat st;
-    const bool present = lstat(path.c_str(), &st) == 0;
-    const bool gone = !present || (S_ISDIR(st.st_mode) ? rmdir(path.c_str()) == 0
-                                                       : S_ISREG(st.st_mode) && isLauncher(path) && removeFile(path));
     // A location directory (the desktop, the menu) it made is said neither
     // removed nor kept: it is the user's as much as MAKDSK's.
     const bool location = *registry.madeFor(path) == kLocationMark;
+    struct stat st;
+    const bool present = lstat(path.c_str(), &st) == 0;
+    const bool mayGo = removable(path, location, roots);
+    const bool gone = !present || (mayGo && (S_ISDIR(st.st_mode) ? rmdir(path.c_str()) == 0
+                                                                 : S_ISREG(st.st_mode) && isLauncher(path) &&
+                                                                       removeFile(path)));
     if (gone) {
       if (present && !location) removed->push_back(path);
       registry.forget(path);
     } else if (!location) {
       kept->push_back(path);
+    } else if (!mayGo) {
+      registry.forget(path);  // a directory MAKDSK never writes to is not its to remove
     }
   }
   // Nothing of MAKDSK's left but the directories above its own: the
@@ -371,7 +453,7 @@ bool removeObjects(std::vector<std::string>* removed, std::vector<std::string>* 
     onlyAbove = onlyAbove && id == kLocationMark && own.compare(0, path.size() + 1, path + "/") == 0;
   if (!onlyAbove) return registry.save();
   removeFile(file);
-  removeFile(file + ".lock");
+  removeFile(file + ".lock");  // a run waiting on it takes a new one
   rmdir(own.c_str());
   for (auto it = registry.paths().rbegin(); it != registry.paths().rend(); ++it) rmdir(it->first.c_str());
   return true;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/files.h"
+#include "platform/install.h"
 #include "platform/sem_tables.h"
 
 namespace semTables {
@@ -28,22 +30,16 @@ std::atomic<int> mutexCount{0};
 
 using namespace semTables;
 
-bool ownPrivateDirectory(const std::string& dir) {
-  struct stat st;
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-         (st.st_mode & 077) == 0;
-}
-
 namespace {
 
 std::string lastError;
 std::string notes[kSlots];  // each event's note, written again if its file goes
 
-// A directory for the lock files that only this user can write, the same
-// whatever the environment, so that every shell of the user sees the one
-// copy: /run/user/UID when it is one, else /tmp/heliorama-UID made 0700.
-// HELIORAMA_LOCK_DIR names another, for copies run side by side on purpose
-// (the tests).
+// A directory for the lock files that only this user can write and that
+// stays put for the life of a copy, whatever the environment and whether
+// /run/user comes and goes: ${XDG_STATE_HOME:-~/.local/state}/heliorama,
+// made 0700. HELIORAMA_LOCK_DIR names another, for copies run side by side
+// on purpose (the tests).
 bool lockDirectory(std::string* dir) {
   const char* chosen = getenv("HELIORAMA_LOCK_DIR");
   if (chosen && *chosen) {
@@ -52,33 +48,43 @@ bool lockDirectory(std::string* dir) {
     lastError = *dir + " (HELIORAMA_LOCK_DIR) is not a private directory of this user";
     return false;
   }
-  *dir = "/run/user/" + std::to_string(getuid());
-  if (ownPrivateDirectory(*dir)) return true;
-  *dir = "/tmp/heliorama-" + std::to_string(getuid());
-  if (mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
-    lastError = *dir + ": " + strerror(errno);
+  *dir = userStateDir();
+  if (dir->empty()) {
+    lastError = "no home directory for the lock (set HOME)";
     return false;
   }
-  if (!ownPrivateDirectory(*dir)) {
-    lastError = *dir + " is not a private directory of this user";
-    return false;
+  return makePrivateDirectory(*dir, &lastError);
+}
+
+// One home may serve several machines: each has its own copy and lock.
+std::string machineName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !*host) return "localhost";
+  std::string name = host;
+  for (char& c : name) c = c == '/' ? '_' : c;
+  return name;
+}
+
+// A semaphore's name as part of a file name: "\\SEM32\\A" is "SEM32.A".
+std::string fileName(const char* name) {
+  std::string file;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '\\' || *p == '/') {
+      if (p != name) file += '.';
+    } else {
+      file += *p;
+    }
   }
-  return true;
+  return file;
 }
 
 bool lockPath(const char* name, std::string* path) {
   if (!lockDirectory(path)) return false;
-  *path += "/heliorama-";
-  for (const char* p = name; *p; ++p) {
-    if (*p == '\\' || *p == '/') {
-      if (p != name) *path += '.';
-    } else {
-      *path += *p;
-    }
-  }
-  *path += ".lock";
+  *path += "/heliorama-" + fileName(name) + "@" + machineName() + ".lock";
   return true;
 }
+
+bool heldByEarlierVersion(const char* name, SemHolder* holder);
 
 // The lock file's record: "pid" or "pid note". A failed write leaves the
 // lock held all the same; only the record is missing.
@@ -102,7 +108,8 @@ int claimName(const char* name) {
     lastError = path + ": " + strerror(errno);
     return -1;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  SemHolder earlier;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || heldByEarlierVersion(name, &earlier)) {
     close(fd);
     errno = EEXIST;
     return -1;
@@ -251,9 +258,10 @@ int flockHolder(int fd) {
 
 }  // namespace
 
-Holding semHolder(const char* name, SemHolder* holder) {
-  std::string path;
-  if (!lockPath(name, &path)) return Holding::unknown;
+namespace {
+
+// Whether a process holds the lock file at path, and which.
+Holding holderAt(const std::string& path, SemHolder* holder) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return Holding::none;
@@ -265,7 +273,7 @@ Holding semHolder(const char* name, SemHolder* holder) {
     return Holding::none;
   }
   holder->pid = flockHolder(fd);
-  char text[128] = {};
+  char text[512] = {};
   if (read(fd, text, sizeof text - 1) > 0 && atoi(text) == holder->pid) {
     const char* space = strchr(text, ' ');
     holder->note = space ? std::string(space + 1, strcspn(space + 1, "\n")) : "";
@@ -274,6 +282,26 @@ Holding semHolder(const char* name, SemHolder* holder) {
   if (holder->pid > 0) return Holding::held;
   lastError = path + " is locked, but the system's lock table does not say by whom";
   return Holding::unknown;
+}
+
+// A copy of an earlier version that holds the name where earlier versions
+// took it (/run/user/UID, else /tmp/heliorama-UID): it still counts.
+bool heldByEarlierVersion(const char* name, SemHolder* holder) {
+  if (getenv("HELIORAMA_LOCK_DIR") && *getenv("HELIORAMA_LOCK_DIR")) return false;
+  for (const std::string& dir : {"/run/user/" + std::to_string(getuid()), "/tmp/heliorama-" + std::to_string(getuid())}) {
+    if (!ownPrivateDirectory(dir)) continue;
+    if (holderAt(dir + "/heliorama-" + fileName(name) + ".lock", holder) == Holding::held) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Holding semHolder(const char* name, SemHolder* holder) {
+  std::string path;
+  if (!lockPath(name, &path)) return Holding::unknown;
+  const Holding here = holderAt(path, holder);
+  return here == Holding::none && heldByEarlierVersion(name, holder) ? Holding::held : here;
 }
 
 void semKeepNames() {

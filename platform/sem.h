@@ -1,9 +1,10 @@
 // Named event and mutex semaphores under the old service names. A name is
-// system-wide for the user: the creator holds a lock (flock) on a file named
-// after it, in $XDG_RUNTIME_DIR when that is a private directory of the
-// user, else in /tmp/heliorama-UID (created 0700, owner and mode checked),
-// so a second process cannot create it. The lock file names its holder's
-// pid and a note. A lock left by a crashed process is no lock.
+// system-wide for the user on this machine: the creator holds a lock
+// (flock) on a file named after it and the machine, in the user's state
+// directory (${XDG_STATE_HOME:-~/.local/state}/heliorama, created 0700,
+// owner and mode checked), so a second process cannot create it. The lock
+// file names its holder's pid and a note. A lock left by a crashed process
+// is no lock.
 // Posting an event is async-signal-safe (an eventfd write).
 #pragma once
 #include <cstdint>
@@ -41,9 +42,6 @@ APIRET DosCloseMutexSem(HMTX hmtx);
 APIRET DosRequestMutexSem(HMTX hmtx, int32_t timeout);
 APIRET DosReleaseMutexSem(HMTX hmtx);
 
-/// Whether dir is a directory (not a link to one) of this user that no one
-/// else may enter or write: the only place for the lock files.
-bool ownPrivateDirectory(const std::string& dir);
 /// One line telling why the last create failed other than by a duplicate.
 std::string semError();
 

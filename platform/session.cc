@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -65,10 +67,17 @@ bool answers(const Endpoint& e) {
 std::string sessionKey() {
   if (!graphical()) return "";
   const std::string id = env("XDG_SESSION_ID");
-  if (!id.empty()) return "session-" + id;
-  std::string key = env("DISPLAY") + "|" + env("WAYLAND_DISPLAY") + "|" + env("DBUS_SESSION_BUS_ADDRESS");
-  for (char& c : key) c = c == ' ' || c == '\n' ? '_' : c;  // one word in the lock's record
-  return key;
+  const std::string key = !id.empty() ? "session-" + id
+                                      : env("DISPLAY") + "|" + env("WAYLAND_DISPLAY") + "|" +
+                                            env("DBUS_SESSION_BUS_ADDRESS");
+  // One short word in the lock's record, read back whole: a long key or
+  // one with blanks is kept as its digest (64-bit FNV-1a).
+  if (key.size() <= 64 && key.find_first_of(" \t\n") == std::string::npos) return key;
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  char digest[32];
+  snprintf(digest, sizeof digest, "digest-%016llx", static_cast<unsigned long long>(hash));
+  return digest;
 }
 
 bool sessionAlive() {

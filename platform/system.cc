@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <string>
 
 #include "platform/console.h"
-#include "desktop/desktop.h"
 
 APIRET DosSetPriority(uint32_t, uint32_t priorityClass, int32_t, uint32_t) {
   DIR* tasks = opendir("/proc/self/task");
@@ -80,24 +80,49 @@ bool isHangUp(int signal) { return signal == SIGHUP; }
 
 bool isHandOver(int signal) { return signal == SIGUSR1; }
 
+namespace {
+
+// The file a process runs: its path as the kernel gives it (" (deleted)"
+// once an upgrade replaced it) and its identity, when it is still there.
+struct Executable {
+  std::string path;
+  struct stat st = {};
+  bool present = false;
+};
+
+Executable executableOf(const std::string& proc) {
+  Executable e;
+  char target[4096];
+  const ssize_t n = readlink((proc + "/exe").c_str(), target, sizeof target - 1);
+  if (n <= 0) return e;
+  e.path.assign(target, static_cast<size_t>(n));
+  const std::string deleted = " (deleted)";
+  if (e.path.size() > deleted.size() && e.path.compare(e.path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    e.path.resize(e.path.size() - deleted.size());
+  e.present = stat((proc + "/exe").c_str(), &e.st) == 0;
+  return e;
+}
+
+}  // namespace
+
 bool processIsOurs(int pid, const char* name) {
   if (pid <= 0) return false;
-  std::string dir = "/proc/" + std::to_string(pid);
-  char comm[64] = {};
-  FILE* f = fopen((dir + "/comm").c_str(), "r");
-  if (!f) return false;
-  bool named = fgets(comm, sizeof comm, f) && strncmp(comm, name, strlen(name)) == 0 &&
-               (comm[strlen(name)] == '\n' || comm[strlen(name)] == '\0');
-  fclose(f);
+  const std::string dir = "/proc/" + std::to_string(pid);
+  // Known by what it runs, not by what it is called: a program file named
+  // `name` (whatever link started it), or this very program.
+  const Executable its = executableOf(dir), mine = executableOf("/proc/self");
+  if (its.path.empty()) return false;
+  const bool named = its.path.compare(its.path.rfind('/') + 1, std::string::npos, name) == 0;
+  const bool same = its.present && mine.present && its.st.st_dev == mine.st.st_dev && its.st.st_ino == mine.st.st_ino;
   // The real and effective user ids, from the Uid: line of status.
   unsigned realUid = ~0u, effectiveUid = ~0u;
-  if ((f = fopen((dir + "/status").c_str(), "r"))) {
+  if (FILE* f = fopen((dir + "/status").c_str(), "r")) {
     char line[256];
     while (fgets(line, sizeof line, f))
       if (sscanf(line, "Uid: %u %u", &realUid, &effectiveUid) == 2) break;
     fclose(f);
   }
-  return named && realUid == getuid() && effectiveUid == getuid();
+  return (named || same) && realUid == getuid() && effectiveUid == getuid();
 }
 
 StopResult stopAndWait(int pid, const char* name, bool handOver, int seconds) {
@@ -168,6 +193,12 @@ bool drmScreenSize(int* width, int* height) {
 
 }  // namespace
 
+namespace {
+bool (*screenSizeSource)(int*, int*) = nullptr;
+}  // namespace
+
+void setScreenSizeSource(bool (*source)(int* width, int* height)) { screenSizeSource = source; }
+
 int32_t WinQuerySysValue(int32_t, int32_t index) {
   // Asked for width, then height: the width query looks the size up, the
   // height query that follows reuses it.
@@ -178,7 +209,7 @@ int32_t WinQuerySysValue(int32_t, int32_t index) {
     const char* size = getenv("HELIORAMA_SCREEN");
     if (size && *size) {
       if (!parseSize(size, &width, &height)) width = height = 0;
-    } else if (!desktopScreenSize(&width, &height)) {
+    } else if (!screenSizeSource || !screenSizeSource(&width, &height)) {
       drmScreenSize(&width, &height);
     }
   }

@@ -36,7 +36,8 @@ bool isHangUp(int signal);
 /// True for the signal that asks a copy to hand the desktop over as it is.
 bool isHandOver(int signal);
 
-/// True when pid is a live process of this user running the program `name`.
+/// True when pid is a live process of this user whose program file is
+/// named `name` (through whatever link it was started) or is this program.
 bool processIsOurs(int pid, const char* name);
 
 enum class StopResult { notOurs, stopped, stillRunning };
@@ -53,9 +54,14 @@ constexpr int32_t HWND_DESKTOP = 1;
 constexpr int32_t SV_CXSCREEN = 20;
 constexpr int32_t SV_CYSCREEN = 21;
 
+/// Where the screen's size comes from before the connected outputs: the
+/// chosen desktop's answer, given by the program that chose it (the
+/// platform asks no desktop itself). Null: none.
+void setScreenSizeSource(bool (*source)(int* width, int* height));
+
 /// Screen width or height in pixels: HELIORAMA_SCREEN=WIDTHxHEIGHT when set
-/// (0 when it is not exactly that, 1 to 32767 each), else the chosen
-/// desktop's (the X display's primary monitor, sway's largest output), else
+/// (0 when it is not exactly that, 1 to 32767 each), else the screen size
+/// source's (the chosen desktop's first monitor), else
 /// the preferred mode of a connected DRM output, else 1920 x 1080.
 int32_t WinQuerySysValue(int32_t hwnd, int32_t index);
 /// False when HELIORAMA_SCREEN is set but not exactly WIDTHxHEIGHT within

@@ -291,6 +291,7 @@ int globeMain() {
   desktopObject = WinQueryObject("<WP_DESKTOP>");
   if (!desktopObject && !desktopChosenNone())
     reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
+  setScreenSizeSource(desktopScreenSize);
   screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
   // Formatted output and the console need more than a small stack, far less

@@ -1,7 +1,5 @@
 #include "renderer/state.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,7 +34,7 @@ double lightFactor = 0;
 bool holdOnError = false;
 
 void holdIfAsked() {
-  if (!holdOnError || !isatty(STDIN_FILENO)) return;
+  if (!holdOnError || !standardInputIsTerminal()) return;
   fputs("Press Enter to close.", stdout);
   fflush(stdout);
   char line[64];

@@ -418,6 +418,7 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   setenv("HELIORAMA_DESKTOP", "x11", 1);
   const HOBJECT x11 = WinQueryObject("<WP_DESKTOP>");
   ASSERT_NE(x11, 0u);
+  setScreenSizeSource(desktopScreenSize);  // as globe does
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 64);
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 48);
 
@@ -483,6 +484,7 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   setenv("HELIORAMA_DESKTOP", "x11", 1);
   const HOBJECT x11 = WinQueryObject("<WP_DESKTOP>");
   ASSERT_NE(x11, 0u);
+  setScreenSizeSource(desktopScreenSize);
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 32);  // one monitor's size
   EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 48);
   DesktopLayout layout;

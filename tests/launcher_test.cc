@@ -52,8 +52,8 @@ TEST(LauncherTest, Text) {
   };
   for (Case& c : cases) {
     for (char& ch : c.title) ch = ch == '`' ? '\n' : ch;
-    // Every launcher ends with its menu category.
-    EXPECT_EQ(launcherText(c.title, c.setup, "/run/dir"), c.text + "Categories=Utility;\n") << c.what;
+    // Every launcher ends with its menu category and the mark that makes it MAKDSK's.
+    EXPECT_EQ(launcherText(c.title, c.setup, "/run/dir"), c.text + "Categories=Utility;\nX-Heliorama-Object=true\n") << c.what;
   }
 }
 

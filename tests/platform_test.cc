@@ -1,5 +1,5 @@
 #include <signal.h>
-#include <sys/prctl.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,36 +157,45 @@ TEST(ScreenSizeTest, TheVariableIsReadStrictly) {
   unsetenv("HELIORAMA_SCREEN");
 }
 
-// Only a process of this user with exactly the name is taken for a copy of
-// ours: children that rename themselves, one of them under another user.
-TEST(ProcessTest, OnlyOurOwnNamedProcessCounts) {
+// A copy of ours is known by its program file, not by its name: a file
+// named globe through a link of another name, or this very program; not
+// another program started through a link named globe, nor one of another
+// user.
+TEST_F(PlatformTest, OnlyOurOwnProgramCounts) {
+  ASSERT_EQ(system("cp /bin/sleep globe && cp /bin/sleep globex && ln -s globe earth && ln -s /bin/sleep fake && "
+                   "mkdir bin && ln -s ../fake bin/globe"),
+            0);
   const struct {
-    const char* name;
+    const char* program;  // null: a fork of this program
     bool otherUser;
     bool ours;
   } cases[] = {
-      {"globe", false, true}, {"globex", false, false}, {"glob", false, false}, {"globe", true, false},
+      {"./globe", false, true}, {"./earth", false, true},    {"./globex", false, false},
+      {"bin/globe", false, false}, {nullptr, false, true},  {nullptr, true, false},
   };
   for (const auto& c : cases) {
     if (c.otherUser && geteuid() != 0) continue;  // only root can become another user
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
     const pid_t child = fork();
     if (child == 0) {
-      prctl(PR_SET_NAME, c.name);
       if (c.otherUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-      if (write(ready[1], "", 1) != 1) _exit(1);
-      pause();
-      _exit(0);
+      if (!c.program) {
+        if (write(ready[1], "", 1) != 1) _exit(1);
+        pause();
+      }
+      execl(c.program, c.program, "30", nullptr);  // the pipe closes at exec
+      _exit(1);
     }
     char byte;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(processIsOurs(child, "globe"), c.ours) << c.name << (c.otherUser ? " of another user" : "");
+    close(ready[1]);
+    ASSERT_GE(read(ready[0], &byte, 1), 0);
+    const char* what = c.program ? c.program : "this program";
+    EXPECT_EQ(processIsOurs(child, "globe"), c.ours) << what << (c.otherUser ? " of another user" : "");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_FALSE(processIsOurs(child, "globe")) << "gone";
+    EXPECT_FALSE(processIsOurs(child, "globe")) << what << " gone";
     close(ready[0]);
-    close(ready[1]);
   }
   EXPECT_FALSE(processIsOurs(0, "globe"));
   EXPECT_FALSE(processIsOurs(-1, "globe"));

@@ -4,6 +4,7 @@ import itertools
 import os
 import shlex
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
@@ -17,6 +18,11 @@ MAP = os.path.join(os.path.dirname(__file__), "../../data/mundo.pcx")
 def city_list(cities):
     """users.nfo bytes for (x, y) pairs."""
     return b"".join(struct.pack("<hh", *c) for c in cities) + struct.pack("<h", 30000)
+
+
+def lock_file(directory):
+    """The lock a running globe holds in its lock directory (one per machine)."""
+    return os.path.join(directory, "heliorama-SEM32.KORVELHELIORAMA@%s.lock" % socket.gethostname())
 
 
 def settings_file(**fields):

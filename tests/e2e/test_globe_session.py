@@ -2,6 +2,7 @@
 lock directories, a full disk, a mute X server, job control, resizes,
 hang-ups, broken output, and runs without a terminal."""
 import os
+import pwd
 import shlex
 import shutil
 import signal
@@ -14,7 +15,7 @@ import time
 import unittest
 
 from desktops import end_session_bus, start_session_bus, start_xvfb, stop
-from harness import BIN, ProgramTest, Terminal, settings_file
+from harness import BIN, ProgramTest, Terminal, lock_file, settings_file
 
 GLOBE = os.path.join(BIN, "globe")
 
@@ -63,7 +64,7 @@ class HostileInputTest(ProgramTest):
         self.setUp()
 
     def lock(self):
-        return os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+        return lock_file(self.runtime)
 
     def test_files_that_would_block_or_never_end(self):
         cases = [
@@ -443,7 +444,7 @@ class BackgroundTest(ProgramTest):
         shutil.copy("/bin/sleep", impostor_bin)
         impostor = subprocess.Popen([impostor_bin, "60"])
         self.addCleanup(impostor.kill)
-        lock = os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+        lock = lock_file(self.runtime)
         with open(lock, "r+") as f:
             f.write("%d background\n" % impostor.pid)
         self.assertIn("(pid %d)" % p.pid, self.globe_option("--status").stdout)
@@ -473,7 +474,7 @@ class BackgroundTest(ProgramTest):
         self.assertEqual(winner.exit_status(), 0)
 
     def test_status_that_cannot_be_told_says_so(self):
-        lock = os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+        lock = lock_file(self.runtime)
         os.symlink("/nonexistent", lock)  # never followed
         for option in ("--status", "--stop"):
             p = self.globe_option(option)
@@ -481,13 +482,16 @@ class BackgroundTest(ProgramTest):
             self.assertTrue(p.stderr.startswith("globe: cannot tell whether globe runs: %s: " % lock), p.stderr)
 
     def test_one_copy_per_user_whatever_the_environment(self):
-        # The user's own lock place, as a session has it: no test seam.
+        # The user's own lock place, as a session has it: no test seam, a
+        # home of the test's own.
         del self.env["HELIORAMA_LOCK_DIR"]
-        if self.globe_option("--status").returncode != 3:
-            self.skipTest("a globe of this user runs on this machine")
+        self.env.update(HOME=os.path.join(self.dir, "home"), XDG_STATE_HOME="")
+        state = os.path.join(self.dir, "home/.local/state/heliorama")
         self.write("GLOBE.CFG", settings_file())
         p, _ = self.start_background()
         self.wait_published(1)
+        self.assertEqual(os.stat(state).st_mode & 0o777, 0o700)
+        self.assertTrue(os.path.exists(lock_file(state)))
         for runtime in (None, self.dir, "/nonexistent"):
             env = dict(os.environ, **self.env)
             env.pop("XDG_RUNTIME_DIR")
@@ -496,20 +500,28 @@ class BackgroundTest(ProgramTest):
             status = subprocess.run([GLOBE, "--status"], cwd=self.dir, env=env, capture_output=True, text=True)
             self.assertEqual((status.returncode, status.stdout),
                              (0, "globe is running (pid %d) in the background.\n" % p.pid), runtime)
-        # A cleaner empties /tmp under it: it takes its lock again, and a
+        # A cleaner removes the lock file under it: it takes it again, and a
         # second copy is still refused.
-        private = "/run/user/%d" % os.getuid()
-        if not os.path.isdir(private):
-            shutil.rmtree("/tmp/heliorama-%d" % os.getuid())
-            time.sleep(3)
-            second = subprocess.run([GLOBE], cwd=self.dir, env=dict(os.environ, **self.env),
-                                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
-            self.assertEqual(second.returncode, 1)
-            self.assertIn("already running", second.stderr)
-        env = dict(os.environ, **self.env)
-        env.pop("XDG_RUNTIME_DIR")
-        stop = subprocess.run([GLOBE, "--stop"], cwd=self.dir, env=env, capture_output=True, text=True)
+        os.remove(lock_file(state))
+        wait_until(lambda: os.path.exists(lock_file(state)), what="the lock taken again")
+        second = subprocess.run([GLOBE], cwd=self.dir, env=dict(os.environ, **self.env),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("already running", second.stderr)
+        stop = self.globe_option("--stop")
         self.assertEqual(stop.returncode, 0, stop.stderr)
+        self.assertEqual(p.wait(5), 0)
+
+    def test_a_copy_started_through_a_link_of_another_name_is_ours(self):
+        self.write("GLOBE.CFG", settings_file())
+        earth = os.path.join(self.dir, "earth")
+        os.symlink(GLOBE, earth)
+        p = subprocess.Popen([earth], cwd=self.dir, env=dict(os.environ, **self.env), stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(lambda: p.poll() is None and p.kill())
+        self.wait_published(1)
+        stop = self.globe_option("--stop")
+        self.assertEqual((stop.returncode, stop.stdout), (0, "globe (pid %d) stopped.\n" % p.pid), stop.stderr)
         self.assertEqual(p.wait(5), 0)
 
     def test_a_copy_ends_with_its_session(self):
@@ -551,12 +563,13 @@ class BackgroundTest(ProgramTest):
         self.write("GLOBE.CFG", settings_file())
         xvfb, display = start_xvfb("160x100")
         self.addCleanup(stop, xvfb)
-        old, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7"})
+        # Session keys longer than the lock's record once kept of them.
+        old, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7" * 300})
         self.wait_published(1)
         # The same session's second login item is refused.
-        same, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7"})
+        same, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7" * 300})
         self.assertEqual(same.wait(10), 1)
-        new, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "8"})
+        new, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7" * 299 + "8"})
         self.assertEqual(old.wait(15), 0, open(os.path.join(self.dir, ".stderr")).read())
         wait_until(lambda: "(pid %d)" % new.pid in self.globe_option("--status").stdout, what="the new copy")
         # Handed over as it is: never the wallpaper cleared in between.
@@ -566,7 +579,7 @@ class BackgroundTest(ProgramTest):
 
     def test_a_lock_held_by_another_program_is_never_signalled(self):
         # A stranger holds the lock and claims to be a background globe.
-        lock = os.path.join(self.runtime, "heliorama-SEM32.KORVELHELIORAMA.lock")
+        lock = lock_file(self.runtime)
         holder = subprocess.Popen(
             ["/usr/bin/python3", "-c",
              "import fcntl, os, time\n"
@@ -585,6 +598,96 @@ class BackgroundTest(ProgramTest):
         self.assertEqual(stop.returncode, 1)
         self.assertIsNone(holder.poll())
 
+
+
+@unittest.skipUnless(os.geteuid() == 0, "makes throw-away user accounts, which needs root")
+class LockPlaceTest(ProgramTest):
+    """The one lock place of a user, while logins and other users come and go."""
+
+    def add_user(self):
+        """A throw-away account with a home and a run directory of its own."""
+        name = "helio%d%d" % (os.getpid() % 100000, len(self._cleanups))
+        home = os.path.join(self.dir, name)
+        subprocess.run(["useradd", "-M", "-N", "-d", home, "-s", "/usr/sbin/nologin", name], check=True)
+        self.addCleanup(subprocess.run, ["userdel", name], check=False)
+        entry = pwd.getpwnam(name)
+        os.chmod(self.dir, 0o755)
+        run = os.path.join(home, "run")
+        os.makedirs(run)
+        for f in ("mundo.pcx", "users.nfo"):
+            shutil.copy(os.path.join(self.dir, f), run)
+        with open(os.path.join(run, "GLOBE.CFG"), "wb") as f:
+            f.write(settings_file())
+        for d, _, files in os.walk(home):
+            for n in [d] + [os.path.join(d, f) for f in files]:
+                os.chown(n, entry.pw_uid, entry.pw_gid)
+        os.chmod(home, 0o700)
+        env = {"HOME": home, "PATH": os.environ["PATH"], "HELIORAMA_SCREEN": "160x100",
+               "HELIORAMA_DESKTOP": "log:" + os.path.join(run, ".desktop.log")}
+        return entry, run, env
+
+    def globe(self, user, run, env, *options, wait=True):
+        command = subprocess.run if wait else subprocess.Popen
+        kwargs = {"timeout": 20} if wait else {"start_new_session": True}
+        p = command([GLOBE, *options], cwd=run, env=env, user=user.pw_uid, group=user.pw_gid,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs)
+        if not wait:
+            self.addCleanup(lambda: p.poll() is None and p.kill())
+            wait_until(lambda: os.path.exists(os.path.join(run, ".desktop.log")), what="the first picture")
+        return p
+
+    def test_a_login_that_makes_or_removes_the_runtime_directory_moves_nothing(self):
+        user, run, env = self.add_user()
+        runtime = "/run/user/%d" % user.pw_uid
+        if os.path.exists(runtime):
+            self.skipTest(runtime + " exists")
+        first = self.globe(user, run, env, wait=False)
+        # A login makes /run/user/UID: a start from it is still the second.
+        os.mkdir(runtime, 0o700)
+        self.addCleanup(shutil.rmtree, runtime, True)
+        os.chown(runtime, user.pw_uid, user.pw_gid)
+        login = dict(env, XDG_RUNTIME_DIR=runtime)
+        second = self.globe(user, run, login)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("already running", second.stderr)
+        running = "globe is running (pid %d) in the background.\n" % first.pid
+        self.assertEqual(self.globe(user, run, login, "--status").stdout, running)
+        # The logout removes it again.
+        shutil.rmtree(runtime)
+        self.assertEqual(self.globe(user, run, env, "--status").stdout, running)
+        self.assertEqual(self.globe(user, run, env, "--stop").returncode, 0)
+        self.assertEqual(first.wait(5), 0)
+
+    def test_another_user_cannot_keep_globe_from_starting_and_an_earlier_copy_still_counts(self):
+        user, run, env = self.add_user()
+        stranger, _, _ = self.add_user()
+        old_place = "/tmp/heliorama-%d" % user.pw_uid
+        if os.path.exists(old_place):
+            self.skipTest(old_place + " exists")
+        # Where earlier versions locked: the stranger takes it first.
+        os.mkdir(old_place, 0o700)
+        self.addCleanup(shutil.rmtree, old_place, True)
+        os.chown(old_place, stranger.pw_uid, stranger.pw_gid)
+        p = self.globe(user, run, env, wait=False)
+        self.assertEqual(self.globe(user, run, env, "--stop").returncode, 0)
+        self.assertEqual(p.wait(5), 0)
+        # A copy of an earlier version holds its lock there: found, and no
+        # second copy starts beside it.
+        os.chown(old_place, user.pw_uid, user.pw_gid)
+        holder = subprocess.Popen(
+            ["/usr/bin/python3", "-c",
+             "import fcntl, os, time\n"
+             "f = open(%r, 'w'); fcntl.flock(f, fcntl.LOCK_EX)\n"
+             "f.write('%%d background\\n' %% os.getpid()); f.flush(); print('held', flush=True)\n"
+             "time.sleep(60)" % os.path.join(old_place, "heliorama-SEM32.KORVELHELIORAMA.lock")],
+            stdout=subprocess.PIPE, text=True, user=user.pw_uid, group=user.pw_gid)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), "held\n")
+        self.assertEqual(self.globe(user, run, env, "--status").stdout,
+                         "globe is running (pid %d) in the background.\n" % holder.pid)
+        second = self.globe(user, run, env)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("already running", second.stderr)
 
 if __name__ == "__main__":
     unittest.main()

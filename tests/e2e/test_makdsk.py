@@ -379,5 +379,71 @@ class MakdskTest(unittest.TestCase):
         self.assertEqual(self.remove(), ("MAKDSK made nothing that is still there.\n", 0))
 
 
+    def test_remove_takes_only_its_own_marked_files_inside_its_directories(self):
+        shutil.copy(os.path.join(os.path.dirname(__file__), "../../installer/MAK.DSK"), self.run_dir)
+        self.assertEqual(self.makdsk(None)[1], 0)
+        marked = b"[Desktop Entry]\nType=Application\nName=x\nExec=/bin/true\nX-Heliorama-Object=true\n"
+        os.makedirs(os.path.join(self.top, "outside"))
+        os.symlink(os.path.join(self.top, "outside"), os.path.join(self.home, "Desktop/link"))
+        strangers = {  # registry entry -> the file there
+            "Desktop/notes.desktop": b"[Desktop Entry]\nType=Application\nName=notes\nExec=/bin/true\n",
+            "Desktop/../.bashrc.desktop": marked,
+            "elsewhere/x.desktop": marked,
+            "Desktop/link/y.desktop": marked,
+        }
+        with open(os.path.join(self.home, ".local/share/heliorama/objects"), "a") as registry:
+            for entry, text in strangers.items():
+                path = os.path.join(self.home, entry)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(text)
+                registry.write("\t%s\n" % path)
+        out, code = self.remove()
+        self.assertEqual(code, 0, out)
+        for entry in strangers:
+            self.assertIn("Kept (not empty, or not MAKDSK's): %s/%s\n" % (self.home, entry), out)
+            self.assertTrue(os.path.exists(os.path.join(self.home, entry)), entry)
+        self.assertIn("Removed: %s/Desktop/Heliorama/Globe.desktop\n" % self.home, out)
+
+    def test_a_list_directory_others_may_write_is_refused(self):
+        registry = os.path.join(self.home, ".local/share/heliorama")
+        for mode, refused in ((0o777, True), (0o770, True), (0o755, False)):
+            with self.subTest(mode=oct(mode)):
+                os.makedirs(registry, exist_ok=True)
+                os.chmod(registry, mode)
+                out, code = self.makdsk(FOLDER % ("F", "REPLACE"))
+                self.assertEqual(code, 1 if refused else 0, out)
+                if refused:
+                    self.assertIn(registry + " is not a private directory of this user", out)
+                    out, code = self.remove()
+                    self.assertEqual((code, out), (1, "MAKDSK: nothing removed: %s is not a private directory "
+                                                      "of this user (it must be yours, mode 0700)\n" % registry))
+                else:  # made by an earlier version, writable by no one else: made private
+                    self.assertEqual(os.stat(registry).st_mode & 0o777, 0o700)
+
+    def test_a_run_and_a_removal_at_once_take_turns(self):
+        script = "".join("-PROGRAM\nWP_PROGRAMSFOLDER\nItem %d\nREPLACE\nEXENAME=/bin/true\nOBJECTID=<ITEM_%d>\n\n"
+                         % (k, k) for k in range(200))
+        with open(os.path.join(self.run_dir, "MAK.DSK"), "w") as f:
+            f.write(script)
+        env = {"HOME": self.home, "PATH": os.environ["PATH"]}
+        menu = os.path.join(self.home, ".local/share/applications")
+        for _ in range(3):
+            self.assertEqual(self.makdsk(None)[1], 0)
+            run = subprocess.Popen([os.path.join(BIN, "MAKDSK")], cwd=self.run_dir, env=env,
+                                   stdout=subprocess.PIPE, text=True)
+            remove = subprocess.Popen([os.path.join(BIN, "MAKDSK"), "--remove"], cwd=self.run_dir, env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            out = run.communicate(timeout=120)[0]
+            self.assertEqual(run.returncode, 0, out[-300:])
+            self.assertEqual(remove.wait(120), 0, remove.stdout.read())
+            # Whichever went second: nothing lost, nothing twice.
+            out, code = self.makdsk(None)
+            self.assertEqual(code, 0)
+            self.assertEqual(len(os.listdir(menu)), 200)
+            self.assertFalse([n for n in os.listdir(menu) if "(2)" in n])
+            self.assertEqual(self.remove()[1], 0)
+            self.assertEqual(os.listdir(self.home), [])
+
 if __name__ == "__main__":
     unittest.main()
