@@ -3,7 +3,7 @@
 #include <string>
 
 #include "installer/makdsk.h"
-#include "platform/objects.h"
+#include "installer/objects.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/install.h"
-#include "platform/objects.h"
+#include "installer/objects.h"
 
 char buffer[256];
 int32_t currentItem = 0;

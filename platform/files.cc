@@ -52,6 +52,79 @@ bool makePrivateDirectory(const std::string& dir, std::string* why) {
   return false;
 }
 
+FileKind fileKind(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return FileKind::missing;
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  return S_ISLNK(st.st_mode) ? FileKind::link : FileKind::other;
+}
+
+bool makeDirectories(const std::string& path, unsigned mode, std::vector<std::string>* made) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (mkdir(part.c_str(), static_cast<mode_t>(mode)) == 0) {
+      if (made) made->push_back(part);
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+bool setMode(const std::string& path, unsigned mode) { return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0; }
+
+void tightenToPrivate(const std::string& dir) {
+  struct stat st;
+  if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0)
+    chmod(dir.c_str(), 0700);
+}
+
+bool readRegularFile(const std::string& path, std::string* text, std::string* why) {
+  text->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *why = path + ": " + strerror(errno);
+    return false;
+  }
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    text->resize(static_cast<size_t>(st.st_size));
+    text->resize(readFully(fd, text->data(), text->size()));
+  }
+  close(fd);
+  if (!regular) *why = path + " is not a regular file";
+  return regular;
+}
+
+bool holdFileLock(const std::string& path, int milliseconds, std::string* why) {
+  for (int waited = 0;;) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      *why = path + (fd < 0 ? std::string(": ") + strerror(errno) : " is not a regular file");
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    for (; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 50) {
+      if (waited >= milliseconds) {
+        *why = path + " was held by another process for " + std::to_string(milliseconds / 1000) + " seconds";
+        close(fd);
+        return false;
+      }
+      usleep(50 * 1000);
+    }
+    if (fstat(fd, &st) == 0 && st.st_nlink > 0) return true;  // the descriptor stays open: held
+    close(fd);  // removed by its last holder: take the one there now
+  }
+}
+
 std::string currentDirectory() {
   char* cwd = getcwd(nullptr, 0);
   std::string dir = cwd ? cwd : ".";

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 /// A file opened read-only with a shared lock (deny write), never blocking,
 /// and closed when the handle goes. It is not open when the file is missing,
@@ -41,6 +42,36 @@ bool ownPrivateDirectory(const std::string& dir);
 /// want them) and checks that it is a private directory of this user.
 /// False with a reason when it is not.
 bool makePrivateDirectory(const std::string& dir, std::string* why);
+
+/// What stands at a path (links not followed).
+enum class FileKind { missing, regular, directory, link, other };
+FileKind fileKind(const std::string& path);
+
+/// Makes path and its missing parents with mode; *made (when given) gets
+/// those made, outermost first. True when a directory stands there then.
+bool makeDirectories(const std::string& path, unsigned mode, std::vector<std::string>* made = nullptr);
+
+/// Removes an empty directory; false when it is not empty or not there.
+bool removeDirectory(const std::string& path);
+
+/// Sets a file's permission bits; false when it could not.
+bool setMode(const std::string& path, unsigned mode);
+
+/// Makes a directory of this user's that no one else may write private
+/// (0700); one that others may write, or of another user, stays as it is.
+void tightenToPrivate(const std::string& dir);
+
+/// Reads a small file without ever waiting on it: a missing file is empty;
+/// anything but a regular file (a FIFO, a directory) is refused, with the
+/// reason in *why.
+bool readRegularFile(const std::string& path, std::string* text, std::string* why);
+
+/// Takes an exclusive lock on the file at path (made 0600 when missing; a
+/// link there is refused), waiting up to `milliseconds` for another
+/// process's; held until this process ends. A lock file removed by its
+/// holder meanwhile is not held: the new one at path is taken. False with
+/// the reason in *why.
+bool holdFileLock(const std::string& path, int milliseconds, std::string* why);
 
 /// The current directory ("." when it cannot be told).
 std::string currentDirectory();

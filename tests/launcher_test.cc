@@ -1,9 +1,9 @@
-#include "platform/launcher.h"
+#include "installer/launcher.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "platform/codepage.h"
+#include "installer/codepage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "platform/launcher.h"
+#include "installer/launcher.h"
 
-#include "platform/codepage.h"
+#include "installer/codepage.h"
 
 namespace {
 

@@ -1,9 +1,4 @@
-#include "platform/objects.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "installer/objects.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "installer/codepage.h"
 #include "platform/files.h"
 #include "platform/install.h"
-#include "platform/launcher.h"
+#include "installer/launcher.h"
 
 namespace {
 
@@ -34,44 +29,11 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Makes path and its missing parents; *made (when given) gets those made.
-bool makeDirs(const std::string& path, std::vector<std::string>* made = nullptr, mode_t mode = 0755) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), mode) == 0) {
-      if (made) made->push_back(part);
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // What this process found wrong with the files it reads; empty when none.
 std::string problem;
 
-// Reads a small file without ever waiting on it: a missing file is empty,
-// anything but a regular file (a FIFO, a directory) is refused.
-bool readRegularFile(const std::string& path, std::string* text) {
-  text->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return true;
-    problem = path + ": " + strerror(errno);
-    return false;
-  }
-  struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) {
-    text->resize(static_cast<size_t>(st.st_size));
-    text->resize(readFully(fd, text->data(), text->size()));
-  }
-  close(fd);
-  if (!regular) problem = path + " is not a regular file";
-  return regular;
-}
+// A small file MAKDSK reads (never waited on; missing is empty).
+bool readRegularFile(const std::string& path, std::string* text) { return ::readRegularFile(path, text, &problem); }
 
 // XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/..." or an absolute path).
 std::string desktopDir() {
@@ -93,10 +55,7 @@ std::string desktopDir() {
 // plant an entry that a --remove would follow. One that earlier versions
 // made 0755 (yours, writable by no one else) is made 0700.
 bool privateDirectory(const std::string& dir) {
-  struct stat st;
-  if (!ownPrivateDirectory(dir) && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-      st.st_uid == getuid() && (st.st_mode & 022) == 0)
-    chmod(dir.c_str(), 0700);
+  if (!ownPrivateDirectory(dir)) tightenToPrivate(dir);
   if (ownPrivateDirectory(dir)) return true;
   problem = dir + " is not a private directory of this user (it must be yours, mode 0700)";
   return false;
@@ -126,7 +85,7 @@ class Registry {
     tried_ = true;
     const std::string path = file();
     std::vector<std::string> made;
-    if (path.empty() || !makeDirs(path.substr(0, path.rfind('/')), &made, 0700) || !lock(path)) return false;
+    if (path.empty() || !lock(path, &made)) return false;
     std::string text;
     if (!readRegularFile(path, &text)) return false;
     std::stringstream lines(text);
@@ -134,8 +93,9 @@ class Registry {
       const size_t tab = line.find('\t');
       if (tab != std::string::npos) add(line.substr(0, tab), line.substr(tab + 1));
     }
-    if (!made.empty()) made.pop_back();  // its own directory goes with the registry
-    for (const std::string& dir : made) add(kLocationMark, dir);
+    const std::string own = path.substr(0, path.rfind('/'));
+    for (const std::string& dir : made)
+      if (dir != own) add(kLocationMark, dir);  // its own directory goes with the registry
     usable_ = true;
     return true;
   }
@@ -195,30 +155,17 @@ class Registry {
  private:
   // Takes the lock beside the registry at path, waiting for another run's
   // for a while, never for ever. A --remove that ran meanwhile removed the
-  // lock (and maybe its directory): then the next one is taken, so that
-  // the two runs take turns. The directory must be the user's alone.
-  bool lock(const std::string& path) {
-    const std::string dir = path.substr(0, path.rfind('/')), lockPath = path + ".lock";
-    for (int waited = 0;;) {
-      if (!makeDirs(dir, nullptr, 0700) || !privateDirectory(dir)) return false;
-      const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-      struct stat st;
-      if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = lockPath + (fd < 0 ? std::string(": ") + strerror(errno) : " is not a regular file");
-        if (fd >= 0) close(fd);
-        return false;
-      }
-      for (; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 50) {
-        if (waited >= 30000) {
-          problem = "another MAKDSK has held " + lockPath + " for 30 seconds";
-          close(fd);
-          return false;
-        }
-        usleep(50 * 1000);
-      }
-      if (fstat(fd, &st) == 0 && st.st_nlink > 0) return true;  // held until the process ends
-      close(fd);
+  // lock (and maybe its directory): then a new one is taken, so that the
+  // two runs take turns. The directory must be the user's alone.
+  // *made gets the directories made on the way (again, when removed).
+  bool lock(const std::string& path, std::vector<std::string>* made) {
+    const std::string dir = path.substr(0, path.rfind('/'));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (!makeDirectories(dir, 0700, made) || !privateDirectory(dir)) return false;
+      if (holdFileLock(path + ".lock", 30000, &problem)) return true;
+      if (fileKind(dir) == FileKind::directory) return false;  // else removed under us: again
     }
+    return false;
   }
 
   std::map<std::string, std::string> paths_;  // path -> id as written
@@ -268,10 +215,7 @@ std::map<std::string, std::string> parseSetup(const char* setup) {
   return keys;
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return fileKind(path) != FileKind::missing; }
 
 // Objects without an id made by this process, so that two of one title get
 // two files while a second run of the same script finds the same ones.
@@ -311,7 +255,7 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
   if (!registry.open()) return 0;
   const std::string dir = locationDir(location);
   std::vector<std::string> made;
-  if (dir.empty() || !makeDirs(dir, &made)) return 0;
+  if (dir.empty() || !makeDirectories(dir, 0755, &made)) return 0;
   for (const std::string& d : made) registry.add(kLocationMark, d);  // taken back with the objects
   std::map<std::string, std::string> keys = parseSetup(setup);
   if (!folder && keys["EXENAME"].empty()) return 0;
@@ -341,14 +285,14 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
   }
 
   if (folder) {
-    if (!makeDirs(path)) return 0;
+    if (!makeDirectories(path, 0755)) return 0;
   } else {
     const std::string entry = launcherText(title, keys, currentDirectory());
     ReplacingFile file;
     if (!file.open(path) || !file.write(entry.data(), entry.size()) || !file.commit()) return 0;
     // Desktops start a launcher on the desktop or in a folder only when it is
     // executable; systemd warns at every login about an executable login item.
-    chmod(path.c_str(), location == std::string("<WP_START>") ? 0644 : 0755);
+    setMode(path, location == std::string("<WP_START>") ? 0644 : 0755);
   }
   if (id.empty()) madeThisRun.insert(path);
   registry.add(id, path);
@@ -391,8 +335,7 @@ bool insideWithoutLinks(const std::string& root, const std::string& path) {
   if (path.compare(0, root.size() + 1, root + "/") != 0) return false;
   for (size_t i = root.size() + 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
-    struct stat st;
-    if (lstat(path.substr(0, i).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+    if (fileKind(path.substr(0, i)) == FileKind::link) return false;
   }
   return true;
 }
@@ -430,12 +373,12 @@ bool removeObjects(std::vector<std::string>* removed, std::vector<std::string>* 
     // A location directory (the desktop, the menu) it made is said neither
     // removed nor kept: it is the user's as much as MAKDSK's.
     const bool location = *registry.madeFor(path) == kLocationMark;
-    struct stat st;
-    const bool present = lstat(path.c_str(), &st) == 0;
+    const FileKind kind = fileKind(path);
+    const bool present = kind != FileKind::missing;
     const bool mayGo = removable(path, location, roots);
-    const bool gone = !present || (mayGo && (S_ISDIR(st.st_mode) ? rmdir(path.c_str()) == 0
-                                                                 : S_ISREG(st.st_mode) && isLauncher(path) &&
-                                                                       removeFile(path)));
+    const bool gone = !present || (mayGo && (kind == FileKind::directory
+                                                 ? removeDirectory(path)
+                                                 : kind == FileKind::regular && isLauncher(path) && removeFile(path)));
     if (gone) {
       if (present && !location) removed->push_back(path);
       registry.forget(path);
@@ -454,7 +397,7 @@ bool removeObjects(std::vector<std::string>* removed, std::vector<std::string>* 
   if (!onlyAbove) return registry.save();
   removeFile(file);
   removeFile(file + ".lock");  // a run waiting on it takes a new one
-  rmdir(own.c_str());
-  for (auto it = registry.paths().rbegin(); it != registry.paths().rend(); ++it) rmdir(it->first.c_str());
+  removeDirectory(own);
+  for (auto it = registry.paths().rbegin(); it != registry.paths().rend(); ++it) removeDirectory(it->first);
   return true;
 }

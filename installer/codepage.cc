@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "installer/codepage.h"
 
 #include <cstdint>
 
