@@ -103,6 +103,17 @@ bool readRegularFile(const std::string& path, std::string* text, std::string* wh
   return regular;
 }
 
+bool appendLine(const std::string& path, const std::string& text, std::string* why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  struct stat st;
+  const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const std::string line = text + "\n";
+  const bool ok = regular && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  if (fd >= 0) close(fd);
+  if (fd >= 0 && !regular) *why = " (not a regular file)";
+  return ok;
+}
+
 bool holdFileLock(const std::string& path, int milliseconds, std::string* why) {
   for (int waited = 0;;) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);

@@ -66,6 +66,11 @@ void tightenToPrivate(const std::string& dir);
 /// reason in *why.
 bool readRegularFile(const std::string& path, std::string* text, std::string* why);
 
+/// Appends text and a line end to the file at path (made 0644 when
+/// missing) in one write, never waiting on it: anything but a regular file
+/// is refused, " (not a regular file)" in *why.
+bool appendLine(const std::string& path, const std::string& text, std::string* why);
+
 /// Takes an exclusive lock on the file at path (made 0600 when missing; a
 /// link there is refused), waiting up to `milliseconds` for another
 /// process's; held until this process ends. A lock file removed by its
