@@ -43,8 +43,7 @@ bool ownPrivateDirectory(const std::string& dir) {
 }
 
 bool makePrivateDirectory(const std::string& dir, std::string* why) {
-  for (size_t i = 1; i <= dir.size(); ++i)
-    if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
+  makeDirectories(dir, 0700);  // what stands there is checked next
   if (ownPrivateDirectory(dir)) return true;
   struct stat st;
   *why = lstat(dir.c_str(), &st) != 0 ? dir + ": " + strerror(errno)
