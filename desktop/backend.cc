@@ -4,9 +4,19 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/spawn.h"
+#include "desktop/x11.h"
 
-bool Desktop::layout(DesktopLayout* layout) { return x11Layout(layout); }
+namespace {
+
+std::function<ToolRun(const Command&, bool, int)> runner;
+
+}  // namespace
+
+bool Desktop::layout(DesktopLayout* layout, std::string* err) {
+  if (x11Layout(layout)) return true;
+  *err = "the X display's monitors cannot be read";
+  return false;
+}
 
 bool Desktop::showsOurs(const Wallpaper& now) {
   for (const auto& [key, value] : now)
@@ -14,16 +24,18 @@ bool Desktop::showsOurs(const Wallpaper& now) {
   return false;
 }
 
-bool Desktop::run(const Command& command, std::string* output) {
-  ToolRun r = runTool(command, output != nullptr, 20);
-  if (output) *output = r.output;
+void setToolRunner(std::function<ToolRun(const Command&, bool, int)> fake) { runner = std::move(fake); }
+
+bool callTool(const Command& command, std::string* output, std::string* err) {
+  ToolRun r = runner ? runner(command, output != nullptr, 20) : runTool(command, output != nullptr, 20);
+  if (output) *output = std::move(r.output);
   if (r.finished && r.status == 0) return true;
   const std::string said = r.errorOutput.substr(0, r.errorOutput.find('\n'));
-  if (!r.started) error_ = command[0] + " could not be started (" + r.startError + ")";
-  else if (r.overflowed) error_ = command[0] + " printed more than " + std::to_string(kMostToolOutput >> 20) + " MiB; its answer was refused";
-  else if (!r.finished) error_ = command[0] + " did not finish";
-  else if (!said.empty()) error_ = command[0] + ": " + said;
-  else error_ = command[0] + " failed (exit status " + std::to_string(r.status) + ")";
+  if (!r.started) *err = command[0] + " could not be started (" + r.startError + ")";
+  else if (r.overflowed) *err = command[0] + " printed more than " + std::to_string(kMostToolOutput >> 20) + " MiB; its answer was refused";
+  else if (!r.finished) *err = command[0] + " did not finish";
+  else if (!said.empty()) *err = command[0] + ": " + said;
+  else *err = command[0] + " failed (exit status " + std::to_string(r.status) + ")";
   return false;
 }
 

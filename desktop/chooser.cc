@@ -1,55 +1,95 @@
 // Which desktop globe talks to: named by HELIORAMA_DESKTOP, else detected
-// from the session. A new desktop is one maker and one line here.
+// from the session. A new desktop is its file and one row of the table.
+#include "desktop/chooser.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
-
-#include "desktop/chooser.h"
 
 namespace {
 
-bool hasWord(const char* list, const char* word) {
+using Env = std::function<const char*(const char*)>;
+
+// Whether the colon-separated list holds one of the words (upper case),
+// whatever the case it is written in.
+bool hasWord(const char* list, std::initializer_list<const char*> words) {
   if (!list) return false;
   std::stringstream in(list);
   for (std::string item; std::getline(in, item, ':');) {
-    if (item.size() != strlen(word)) continue;
-    bool same = true;
-    for (size_t i = 0; i < item.size(); ++i)
-      same = same && std::toupper(static_cast<unsigned char>(item[i])) == word[i];
-    if (same) return true;
+    for (char& c : item) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* word : words)
+      if (item == word) return true;
   }
   return false;
 }
 
-}  // namespace
-
-bool isCinnamon(const char* currentDesktop) {
-  return hasWord(currentDesktop, "X-CINNAMON") || hasWord(currentDesktop, "CINNAMON");
+bool currentIs(const Env& env, std::initializer_list<const char*> words) {
+  return hasWord(env("XDG_CURRENT_DESKTOP"), words);
 }
 
-std::string detectDesktop(const std::function<const char*(const char*)>& env) {
-  const char* current = env("XDG_CURRENT_DESKTOP");
-  for (const char* gnomeLike : {"GNOME", "UNITY", "CINNAMON", "X-CINNAMON", "BUDGIE", "BUDGIE-DESKTOP"})
-    if (hasWord(current, gnomeLike)) return "gnome";
-  if (hasWord(current, "KDE")) return "kde";
-  if (hasWord(current, "XFCE")) return "xfce";
-  const char* sway = env("SWAYSOCK");
-  if ((sway && *sway) || hasWord(current, "SWAY")) return "sway";
-  return "x11";
+}  // namespace
+
+// The makers, each in its desktop's file.
+std::unique_ptr<Desktop> makeGnomeDesktop();
+std::unique_ptr<Desktop> makeKdeDesktop();
+std::unique_ptr<Desktop> makeXfceDesktop();
+std::unique_ptr<Desktop> makeSwayDesktop();
+/// With onlyIfAnswering, null when no X display answers (else a desktop
+/// that reports the display's problem at each request).
+std::unique_ptr<Desktop> makeX11Desktop(bool onlyIfAnswering);
+std::unique_ptr<Desktop> makeNoDesktop();
+std::unique_ptr<Desktop> makeLogDesktop(const std::string& file);
+
+namespace {
+
+// A desktop: its name, whether the session is one of it (null: only when
+// named), and its maker (told whether it was detected).
+struct Kind {
+  const char* name;
+  bool (*detect)(const Env& env);
+  std::unique_ptr<Desktop> (*make)(bool detected);
+};
+
+// In the order detection tries them; the first that matches is chosen.
+const Kind kKinds[] = {
+    {"gnome",
+     [](const Env& env) { return currentIs(env, {"GNOME", "UNITY", "CINNAMON", "X-CINNAMON", "BUDGIE", "BUDGIE-DESKTOP"}); },
+     [](bool) { return makeGnomeDesktop(); }},
+    {"kde", [](const Env& env) { return currentIs(env, {"KDE"}); }, [](bool) { return makeKdeDesktop(); }},
+    {"xfce", [](const Env& env) { return currentIs(env, {"XFCE"}); }, [](bool) { return makeXfceDesktop(); }},
+    {"sway",
+     [](const Env& env) {
+       const char* sock = env("SWAYSOCK");
+       return (sock && *sock) || currentIs(env, {"SWAY"});
+     },
+     [](bool) { return makeSwayDesktop(); }},
+    {"x11", [](const Env&) { return true; }, makeX11Desktop},
+    {"none", nullptr, [](bool) { return makeNoDesktop(); }},
+};
+
+}  // namespace
+
+bool isCinnamon(const char* currentDesktop) { return hasWord(currentDesktop, {"X-CINNAMON", "CINNAMON"}); }
+
+std::string detectDesktop(const Env& env) {
+  for (const Kind& kind : kKinds)
+    if (kind.detect && kind.detect(env)) return kind.name;
+  return "none";
+}
+
+std::unique_ptr<Desktop> makeDesktop(const std::string& choice) {
+  if (choice.compare(0, 4, "log:") == 0 && choice.size() > 4) return makeLogDesktop(choice.substr(4));
+  const bool detected = choice.empty() || choice == "auto";
+  const std::string name = detected ? detectDesktop(getenv) : choice;
+  for (const Kind& kind : kKinds)
+    if (name == kind.name)
+      if (std::unique_ptr<Desktop> made = kind.make(detected)) return made;
+  return makeNoDesktop();
 }
 
 std::unique_ptr<Desktop> chooseDesktop() {
   const char* choice = getenv("HELIORAMA_DESKTOP");
-  std::string name = choice && *choice ? choice : "auto";
-  if (name.compare(0, 4, "log:") == 0 && name.size() > 4) return makeLogDesktop(name.substr(4));
-  const bool detected = name == "auto";
-  if (detected) name = detectDesktop(getenv);
-  std::unique_ptr<Desktop> chosen;
-  if (name == "x11") chosen = makeX11Desktop(detected);
-  else if (name == "gnome") chosen = makeGnomeDesktop();
-  else if (name == "kde") chosen = makeKdeDesktop();
-  else if (name == "xfce") chosen = makeXfceDesktop();
-  else if (name == "sway") chosen = makeSwayDesktop();
-  return chosen ? std::move(chosen) : makeNoDesktop();
+  return makeDesktop(choice ? choice : "");
 }

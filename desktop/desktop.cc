@@ -33,7 +33,7 @@ bool failed(const std::string& why) {
 // the record it left stays).
 bool recordUsersWallpaper() {
   Wallpaper now;
-  if (!desktop->read(&now)) return failed(desktop->error());
+  if (!desktop->read(&now, &lastError)) return false;
   if (now.empty() || desktop->showsOurs(now)) return true;
   std::string why;
   if (!saveWallpaperRecord(desktop->name(), now, &why))
@@ -44,16 +44,16 @@ bool recordUsersWallpaper() {
 bool show(const std::vector<DesktopPicture>& pictures) {
   if (!usersRecorded && !recordUsersWallpaper()) return false;
   usersRecorded = true;
-  return desktop->show(pictures) || failed(desktop->error());
+  return desktop->show(pictures, &lastError);
 }
 
 bool giveBack() {
   Wallpaper now, record;
-  if (!desktop->read(&now)) return failed(desktop->error());
+  if (!desktop->read(&now, &lastError)) return false;
   std::string why;
   if (desktop->showsOurs(now)) {
     loadWallpaperRecord(desktop->name(), &record);
-    if (!desktop->giveBack(record, now)) return failed(desktop->error());
+    if (!desktop->giveBack(record, now, &lastError)) return false;
   } else {
     desktop->forget();  // the user put a wallpaper of their own there
   }
@@ -105,7 +105,8 @@ bool usable(const DesktopLayout& layout) {
 
 bool desktopLayout(DesktopLayout* layout) {
   *layout = DesktopLayout();
-  return chosen().layout(layout) && usable(*layout);
+  std::string why;  // the panel tells only when a picture cannot be shown
+  return chosen().layout(layout, &why) && usable(*layout);
 }
 
 bool desktopScreenSize(int* width, int* height) {

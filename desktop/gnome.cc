@@ -5,6 +5,7 @@
 
 #include "desktop/backend.h"
 #include "desktop/chooser.h"
+#include "desktop/mutter_state.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ class Gnome : public Desktop {
                                                          : "org.gnome.desktop.background") {}
   const char* name() const override { return "gnome"; }
 
-  bool read(Wallpaper* now) override {
+  bool read(Wallpaper* now, std::string* err) override {
     for (const char* key : kKeys) {
       std::string value;
-      if (!run({"gsettings", "get", schema_, key}, &value)) return false;
+      if (!callTool({"gsettings", "get", schema_, key}, &value, err)) return false;
       while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
       now->emplace_back(key, value);
     }
@@ -40,24 +41,24 @@ class Gnome : public Desktop {
 
   // Mutter's own view (modes, scale, layout); RandR where it has none
   // (Cinnamon's muffin).
-  bool layout(DesktopLayout* layout) override {
+  bool layout(DesktopLayout* layout, std::string* err) override {
     std::string state;
-    return (run({"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.gnome.Mutter.DisplayConfig",
+    return (callTool({"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.gnome.Mutter.DisplayConfig",
                  "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
                  "org.gnome.Mutter.DisplayConfig.GetCurrentState"},
-                &state) &&
+                &state, err) &&
             mutterLayout(state, layout)) ||
-           Desktop::layout(layout);
+           Desktop::layout(layout, err);
   }
 
-  bool show(const std::vector<DesktopPicture>& pictures) override {
+  bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
     const std::string uri = gvariantString(fileUri(pictures.front().path));
-    return set({{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "spanned"}});
+    return set({{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "spanned"}}, err);
   }
 
   // Each picture key back where it still names globe's picture (the user
   // may have picked another for light or dark mode), with the options.
-  bool giveBack(const Wallpaper& record, const Wallpaper& now) override {
+  bool giveBack(const Wallpaper& record, const Wallpaper& now, std::string* err) override {
     Wallpaper back;
     for (const auto& [key, value] : now) {
       if (!isGlobePicture(value)) continue;
@@ -67,13 +68,13 @@ class Gnome : public Desktop {
     for (const auto& kept : record)
       if (kept.first == "picture-options" && !back.empty()) back.push_back(kept);
     if (record.empty()) back = {{"picture-options", "none"}};
-    return set(back);
+    return set(back, err);
   }
 
  private:
-  bool set(const Wallpaper& values) {
+  bool set(const Wallpaper& values, std::string* err) {
     for (const auto& [key, value] : values)
-      if (!run({"gsettings", "set", schema_, key, value})) return false;
+      if (!callTool({"gsettings", "set", schema_, key, value}, nullptr, err)) return false;
     return true;
   }
 

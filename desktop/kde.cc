@@ -13,33 +13,33 @@ class Kde : public Desktop {
  public:
   const char* name() const override { return "kde"; }
 
-  bool read(Wallpaper* now) override {
+  bool read(Wallpaper* now, std::string* err) override {
     std::string listing;
-    if (!run(kdeReadCommand(), &listing)) return false;
+    if (!callTool(kdeReadCommand(), &listing, err)) return false;
     *now = kdeWallpapers(listing);
-    if (now->empty()) error_ = "plasmashell listed no desktop";
+    if (now->empty()) *err = "plasmashell listed no desktop";
     return !now->empty();
   }
 
-  bool layout(DesktopLayout* layout) override {
+  bool layout(DesktopLayout* layout, std::string* err) override {
     std::string listing;
     const char* wayland = getenv("WAYLAND_DISPLAY");
-    if (wayland && *wayland && run({"kscreen-doctor", "-j"}, &listing) && kscreenLayout(listing, layout)) {
+    if (wayland && *wayland && callTool({"kscreen-doctor", "-j"}, &listing, err) && kscreenLayout(listing, layout)) {
       monitors_ = layout->monitors;
       return true;
     }
-    if (!run(kdeScreensCommand(), &listing)) return false;
+    if (!callTool(kdeScreensCommand(), &listing, err)) return false;
     *layout = kdeLayout(listing);
     monitors_ = layout->monitors;
     return true;
   }
 
-  bool show(const std::vector<DesktopPicture>& pictures) override {
-    return run(kdeShowCommand(monitors_, pictures));
+  bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
+    return callTool(kdeShowCommand(monitors_, pictures), nullptr, err);
   }
 
   // Only the desktops that show globe's picture get theirs back.
-  bool giveBack(const Wallpaper& record, const Wallpaper& now) override {
+  bool giveBack(const Wallpaper& record, const Wallpaper& now, std::string* err) override {
     std::vector<std::string> ours;
     for (const auto& [key, value] : now)
       if (key.size() > 6 && key.compare(key.size() - 6, 6, "/Image") == 0 && isGlobePicture(value))
@@ -51,10 +51,10 @@ class Kde : public Desktop {
     if (!record.empty() && back.empty()) return true;  // none of them was recorded
     const Command command = record.empty() ? kdePlainBlackCommand(ours) : kdeRestoreCommand(back);
     if (command.empty()) {
-      error_ = "the kept KDE wallpaper is damaged";
+      *err = "the kept KDE wallpaper is damaged";
       return false;
     }
-    return run(command);
+    return callTool(command, nullptr, err);
   }
 
  private:

@@ -9,19 +9,24 @@ class Log : public Desktop {
  public:
   explicit Log(const std::string& file) : file_(file) {}
   const char* name() const override { return "log"; }
-  bool layout(DesktopLayout*) override { return false; }
-  bool read(Wallpaper*) override { return true; }
-  bool showsOurs(const Wallpaper&) override { return true; }
-  bool show(const std::vector<DesktopPicture>& pictures) override {
-    return append("BACKGROUND=" + pictures.front().path);
+  bool layout(DesktopLayout*, std::string* err) override {
+    *err = "a log has no monitors";
+    return false;
   }
-  bool giveBack(const Wallpaper&, const Wallpaper&) override { return append("BACKGROUND=none"); }
+  bool read(Wallpaper*, std::string*) override { return true; }
+  bool showsOurs(const Wallpaper&) override { return true; }
+  bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
+    return append("BACKGROUND=" + pictures.front().path, err);
+  }
+  bool giveBack(const Wallpaper&, const Wallpaper&, std::string* err) override {
+    return append("BACKGROUND=none", err);
+  }
 
  private:
-  bool append(const std::string& setup) {
+  bool append(const std::string& setup, std::string* err) {
     std::string why;
     if (appendLine(file_, setup, &why)) return true;
-    error_ = "cannot write " + file_ + why;
+    *err = "cannot write " + file_ + why;
     return false;
   }
 

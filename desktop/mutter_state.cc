@@ -1,5 +1,7 @@
 // GNOME's monitors as mutter has them: the text gdbus prints for
 // org.gnome.Mutter.DisplayConfig.GetCurrentState.
+#include "desktop/mutter_state.h"
+
 #include <algorithm>
 #include <cmath>
 

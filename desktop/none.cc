@@ -6,9 +6,9 @@ namespace {
 class None : public Desktop {
  public:
   const char* name() const override { return "none"; }
-  bool read(Wallpaper*) override { return true; }
-  bool show(const std::vector<DesktopPicture>&) override { return true; }
-  bool giveBack(const Wallpaper&, const Wallpaper&) override { return true; }
+  bool read(Wallpaper*, std::string*) override { return true; }
+  bool show(const std::vector<DesktopPicture>&, std::string*) override { return true; }
+  bool giveBack(const Wallpaper&, const Wallpaper&, std::string*) override { return true; }
 };
 
 }  // namespace

@@ -2,10 +2,11 @@
 // current mode (physical pixels, sharp at any scale). sway cannot say what
 // it shows, but its configuration (`swaymsg -t get_config`) holds the
 // user's "output ... bg ..." lines: those are the wallpaper given back.
+#include <cctype>
 #include <sstream>
 #include <utility>
 
-#include "desktop/backend.h"
+#include "desktop/sway.h"
 #include "desktop/value_text.h"
 
 namespace {
@@ -36,17 +37,17 @@ class Sway : public Desktop {
  public:
   const char* name() const override { return "sway"; }
 
-  bool layout(DesktopLayout* layout) override {
+  bool layout(DesktopLayout* layout, std::string* err) override {
     std::string outputs;
-    if (!run({"swaymsg", "-t", "get_outputs", "-r"}, &outputs)) return false;
+    if (!callTool({"swaymsg", "-t", "get_outputs", "-r"}, &outputs, err)) return false;
     *layout = swayLayout(outputs);
     monitors_ = layout->monitors;
     return true;
   }
 
-  bool read(Wallpaper* now) override {
+  bool read(Wallpaper* now, std::string* err) override {
     std::string config;
-    if (!run({"swaymsg", "-t", "get_config", "-r"}, &config)) return false;
+    if (!callTool({"swaymsg", "-t", "get_config", "-r"}, &config, err)) return false;
     *now = swayBackgrounds(config);
     return true;
   }
@@ -56,27 +57,28 @@ class Sway : public Desktop {
 
   // Every output the first picture, then each output of another size its
   // own, in one command.
-  bool show(const std::vector<DesktopPicture>& pictures) override {
+  bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
     // A path goes in double quotes; characters that could end or extend it
     // are refused.
     for (const DesktopPicture& p : pictures)
       if (p.path.find_first_of("\"\\;$\n,") != std::string::npos) {
-        error_ = "sway cannot show this path";
+        *err = "sway cannot show this path";
         return false;
       }
     std::string command = background("*", pictures.front());
     for (const Monitor& m : monitors_)
       if (const DesktopPicture& p = pictureFor(pictures, m); &p != &pictures.front() && isName(m.name))
         command += ", " + background(m.name, p);
-    showed_ = run({"swaymsg", command}) || showed_;
+    showed_ = callTool({"swaymsg", command}, nullptr, err) || showed_;
     return showed_;
   }
 
   // Black first, then the user's lines in their order.
-  bool giveBack(const Wallpaper& record, const Wallpaper&) override {
-    if (!run({"swaymsg", "output", "*", "bg", "#000000", "solid_color"})) return false;
+  bool giveBack(const Wallpaper& record, const Wallpaper&, std::string* err) override {
+    if (!callTool({"swaymsg", "output", "*", "bg", "#000000", "solid_color"}, nullptr, err)) return false;
     for (const auto& [output, arguments] : record)
-      if (safe(output) && safe(arguments) && !run({"swaymsg", "output", output, "bg", arguments})) return false;
+      if (safe(output) && safe(arguments) && !callTool({"swaymsg", "output", output, "bg", arguments}, nullptr, err))
+        return false;
     return true;
   }
 
@@ -122,6 +124,7 @@ Wallpaper swayBackgrounds(const std::string& json) {
   std::stringstream lines(reply.at("config").text);
   std::string block;  // the output whose { ... } block we are in
   for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();  // CRLF ends too
     const std::vector<std::string> w = words(line);
     if (w.empty() || w[0][0] == '#') continue;
     if (!block.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -86,36 +87,69 @@ class Reader {
   bool quoted(Value* v) {
     const char quote = s_[at_++];
     v->kind = Value::string;
-    for (; at_ < s_.size(); ++at_) {
-      char c = s_[at_];
-      if (c == quote) {
-        ++at_;
-        return true;
+    while (at_ < s_.size()) {
+      const char c = s_[at_++];
+      if (c == quote) return true;
+      if (c != '\\') {
+        v->text += c;
+      } else if (!escape(v)) {
+        return false;
       }
-      if (c == '\\' && at_ + 1 < s_.size()) {
-        c = s_[++at_];
-        if (c == 'n') c = '\n';
-        else if (c == 't') c = '\t';
-        else if (c == 'u' && at_ + 4 < s_.size()) {
-          append(v, strtoul(s_.substr(at_ + 1, 4).c_str(), nullptr, 16));
-          at_ += 4;
-          continue;
-        }
-      }
-      v->text += c;
     }
     return false;
   }
-  // A \uXXXX escape, as UTF-8.
+  // The escape after a backslash: JSON's, and GVariant's \a \v \UXXXXXXXX.
+  bool escape(Value* v) {
+    if (at_ >= s_.size()) return false;
+    const char c = s_[at_++];
+    static const char from[] = "nrtbfav", to[] = "\n\r\t\b\f\a\v";
+    if (const char* named = c ? strchr(from, c) : nullptr) {
+      v->text += to[named - from];
+      return true;
+    }
+    if (c != 'u' && c != 'U') {
+      v->text += c;  // \\ \" \' \/ stand for themselves
+      return true;
+    }
+    unsigned long code;
+    if (!hex(c == 'u' ? 4 : 8, &code)) return false;
+    // A UTF-16 pair written as two escapes is one character.
+    if (code >= 0xD800 && code < 0xDC00 && s_.compare(at_, 2, "\\u") == 0) {
+      const size_t back = at_;
+      at_ += 2;
+      unsigned long low;
+      if (hex(4, &low) && low >= 0xDC00 && low < 0xE000) code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      else at_ = back;
+    }
+    append(v, code);
+    return true;
+  }
+  bool hex(int digits, unsigned long* code) {
+    *code = 0;
+    for (int k = 0; k < digits; ++k, ++at_) {
+      if (at_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[at_]))) return false;
+      const char d = s_[at_];
+      *code = *code * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (d | 0x20) - 'a' + 10);
+    }
+    return true;
+  }
+  // A code point as UTF-8; a lone surrogate or a number past Unicode as
+  // U+FFFD, the replacement character.
   static void append(Value* v, unsigned long code) {
+    if ((code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) code = 0xFFFD;
     std::string& out = v->text;
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (code < 0x800) {
       out += static_cast<char>(0xC0 | code >> 6);
       out += static_cast<char>(0x80 | (code & 63));
-    } else {
+    } else if (code < 0x10000) {
       out += static_cast<char>(0xE0 | code >> 12);
+      out += static_cast<char>(0x80 | (code >> 6 & 63));
+      out += static_cast<char>(0x80 | (code & 63));
+    } else {
+      out += static_cast<char>(0xF0 | code >> 18);
+      out += static_cast<char>(0x80 | (code >> 12 & 63));
       out += static_cast<char>(0x80 | (code >> 6 & 63));
       out += static_cast<char>(0x80 | (code & 63));
     }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "desktop/backend.h"
+#include "desktop/x11.h"
 #include "desktop/x11_image.h"
 #include "platform/files.h"
 #include "platform/thread.h"
@@ -297,11 +298,14 @@ class X11 : public Desktop {
  public:
   const char* name() const override { return "x11"; }
 
-  bool answers() { return connection(&error_) != nullptr; }
+  bool answers() {
+    std::string why;
+    return connection(&why) != nullptr;
+  }
 
   // The root picture as its pixmap id, marked "ours" when globe's.
-  bool read(Wallpaper* now) override {
-    return inSession([&](Display* d) {
+  bool read(Wallpaper* now, std::string* err) override {
+    return inKeptSession(err, [&](Display* d) {
       const Window root = DefaultRootWindow(d);
       const Pixmap shown = pixmapProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False));
       if (!pixmapAlive(d, shown)) return true;
@@ -317,26 +321,26 @@ class X11 : public Desktop {
     return false;
   }
 
-  bool show(const std::vector<DesktopPicture>& pictures) override {
+  bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
     const DesktopPicture& picture = pictures.front();
     X11Picture pic;
     std::vector<uint8_t> file;
     if (picture.rows) {
       pic = {picture.rows, static_cast<size_t>(picture.width) * 3, picture.width, picture.height};
     } else if (!readBitmap(picture.path, &file, &pic)) {
-      error_ = "cannot read " + picture.path;
+      *err = "cannot read " + picture.path;
       return false;
     }
-    return inSession([&](Display* d) {
-      const Pixmap pm = compose(d, pic, &error_);
+    return inKeptSession(err, [&](Display* d) {
+      const Pixmap pm = compose(d, pic, err);
       if (pm != None) publish(d, pm, true);
       return pm != None || connectionLost;
     });
   }
 
   // The recorded pixmap when it is still alive, else black.
-  bool giveBack(const Wallpaper& record, const Wallpaper&) override {
-    return inSession([&](Display* d) {
+  bool giveBack(const Wallpaper& record, const Wallpaper&, std::string* err) override {
+    return inKeptSession(err, [&](Display* d) {
       for (const auto& [key, value] : record) {
         const Pixmap users = key == "pixmap" ? strtoul(value.c_str(), nullptr, 10) : None;
         if (pixmapAlive(d, users)) {
@@ -344,7 +348,7 @@ class X11 : public Desktop {
           return true;
         }
       }
-      const Pixmap black = compose(d, X11Picture(), &error_);
+      const Pixmap black = compose(d, X11Picture(), err);
       if (black != None) publish(d, black, true);
       return black != None || connectionLost;
     });
@@ -357,11 +361,6 @@ class X11 : public Desktop {
   }
 
  private:
-  template <typename Step>
-  bool inSession(Step step) {
-    return inKeptSession(&error_, step);
-  }
-
   // A picture we do not hold in memory: read by the file's layout.
   static bool readBitmap(const std::string& path, std::vector<uint8_t>* file, X11Picture* pic) {
     SharedFile in(path.c_str());
@@ -375,7 +374,6 @@ class X11 : public Desktop {
     *pic = {file->data(), bitmapRowBytes(width), width, height};
     return true;
   }
-
 };
 
 }  // namespace

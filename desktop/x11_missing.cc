@@ -1,19 +1,20 @@
 // Built without X11 headers: an x11 desktop that says so, and no X screen.
 #include "desktop/backend.h"
+#include "desktop/x11.h"
 
 namespace {
 
 class MissingX11 : public Desktop {
  public:
   const char* name() const override { return "x11"; }
-  bool layout(DesktopLayout*) override { return missing(); }
-  bool read(Wallpaper*) override { return missing(); }
-  bool show(const std::vector<DesktopPicture>&) override { return missing(); }
-  bool giveBack(const Wallpaper&, const Wallpaper&) override { return missing(); }
+  bool layout(DesktopLayout*, std::string* err) override { return missing(err); }
+  bool read(Wallpaper*, std::string* err) override { return missing(err); }
+  bool show(const std::vector<DesktopPicture>&, std::string* err) override { return missing(err); }
+  bool giveBack(const Wallpaper&, const Wallpaper&, std::string* err) override { return missing(err); }
 
  private:
-  bool missing() {
-    error_ = "this globe was built without X11";
+  static bool missing(std::string* err) {
+    *err = "this globe was built without X11";
     return false;
   }
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "desktop/backend.h"
+#include "desktop/x11.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ class Xfce : public Desktop {
  public:
   const char* name() const override { return "xfce"; }
 
-  bool read(Wallpaper* now) override {
+  bool read(Wallpaper* now, std::string* err) override {
     std::map<std::string, std::string> channel;
-    if (!list(&channel)) return false;
+    if (!list(&channel, err)) return false;
     for (const auto& [key, value] : channel)
       if (endsWith(key, kImage) || endsWith(key, kStyle)) now->emplace_back(key, value);
     return true;
@@ -36,10 +37,10 @@ class Xfce : public Desktop {
   // Each backdrop that has a picture gets ours, spanning. A fresh session
   // lists none yet: then the first workspace of each output, named as
   // xfdesktop names them ("monitor" + the output's name).
-  bool show(const std::vector<DesktopPicture>& pictures) override {
+  bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
     const DesktopPicture& picture = pictures.front();
     std::map<std::string, std::string> channel;
-    if (!list(&channel)) return false;
+    if (!list(&channel, err)) return false;
     std::vector<std::string> backdrops;
     for (const auto& [key, value] : channel)
       if (endsWith(key, kImage)) backdrops.push_back(backdropOf(key));
@@ -47,18 +48,18 @@ class Xfce : public Desktop {
       for (const std::string& output : x11OutputNames())
         backdrops.push_back("/backdrop/screen0/monitor" + output + "/workspace0");
     if (backdrops.empty()) {
-      error_ = "xfce4-desktop: no backdrop and no monitor found";
+      *err = "xfce4-desktop: no backdrop and no monitor found";
       return false;
     }
     for (const std::string& b : backdrops)
-      if (!set(channel, b + kImage, "string", picture.path) || !set(channel, b + kStyle, "int", kSpanning))
+      if (!set(channel, b + kImage, "string", picture.path, err) || !set(channel, b + kStyle, "int", kSpanning, err))
         return false;
     return true;
   }
 
   // The recorded picture and style of each backdrop that shows ours; no
   // picture where nothing was recorded.
-  bool giveBack(const Wallpaper& record, const Wallpaper& now) override {
+  bool giveBack(const Wallpaper& record, const Wallpaper& now, std::string* err) override {
     std::map<std::string, std::string> channel(now.begin(), now.end()), kept;
     for (const auto& [key, value] : record)
       if (key.compare(0, 10, "/backdrop/") == 0 && (endsWith(key, kImage) || endsWith(key, kStyle)))
@@ -67,9 +68,9 @@ class Xfce : public Desktop {
       if (!endsWith(key, kImage) || !isGlobePicture(value)) continue;
       const std::string b = backdropOf(key);
       const bool ok = kept.count(b + kImage) && kept.count(b + kStyle)
-                          ? set(channel, b + kImage, "string", kept[b + kImage]) &&
-                                set(channel, b + kStyle, "int", kept[b + kStyle])
-                          : set(channel, b + kStyle, "int", kNoImage);
+                          ? set(channel, b + kImage, "string", kept[b + kImage], err) &&
+                                set(channel, b + kStyle, "int", kept[b + kStyle], err)
+                          : set(channel, b + kStyle, "int", kNoImage, err);
       if (!ok) return false;
     }
     return true;
@@ -77,9 +78,9 @@ class Xfce : public Desktop {
 
  private:
   // The channel as "property   value" lines.
-  bool list(std::map<std::string, std::string>* channel) {
+  bool list(std::map<std::string, std::string>* channel, std::string* err) {
     std::string listing;
-    if (!run({"xfconf-query", "-c", "xfce4-desktop", "-l", "-v"}, &listing)) return false;
+    if (!callTool({"xfconf-query", "-c", "xfce4-desktop", "-l", "-v"}, &listing, err)) return false;
     std::stringstream in(listing);
     for (std::string line; std::getline(in, line);) {
       const size_t space = line.find(' ');
@@ -90,10 +91,10 @@ class Xfce : public Desktop {
   }
 
   bool set(const std::map<std::string, std::string>& channel, const std::string& property, const char* type,
-           const std::string& value) {
+           const std::string& value, std::string* err) {
     const auto it = channel.find(property);
     if (it != channel.end() && it->second == value) return true;
-    return run({"xfconf-query", "-c", "xfce4-desktop", "-p", property, "-n", "-t", type, "-s", value});
+    return callTool({"xfconf-query", "-c", "xfce4-desktop", "-p", property, "-n", "-t", type, "-s", value}, nullptr, err);
   }
 };
 

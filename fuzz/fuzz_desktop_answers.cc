@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop/backend.h"
 #include "desktop/kde_script.h"
+#include "desktop/mutter_state.h"
+#include "desktop/sway.h"
 
 namespace {
 

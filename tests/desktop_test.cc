@@ -4,7 +4,10 @@
 #include "desktop/backend.h"
 #include "desktop/chooser.h"
 #include "desktop/kde_script.h"
+#include "desktop/mutter_state.h"
 #include "desktop/record.h"
+#include "desktop/sway.h"
+#include "desktop/value_text.h"
 #include "platform/files.h"
 #include "platform/spawn.h"
 #include "test_util.h"
@@ -147,6 +150,66 @@ TEST(DesktopTest, SwayOutputs) {
       got.push_back(m.name + " " + std::to_string(m.width) + "x" + std::to_string(m.height));
     EXPECT_EQ(got, c.expected) << c.json;
   }
+}
+
+// Every transform sway knows: a quarter turn, flipped or not, swaps the
+// sides. Monitors that share one side still get the picture of their own
+// size.
+TEST(DesktopTest, SwayTransformsAndPicturesBySize) {
+  const struct {
+    const char* transform;
+    bool turned;
+  } turns[] = {{"normal", false}, {"90", true},          {"180", false},         {"270", true},
+               {"flipped", false}, {"flipped-90", true}, {"flipped-180", false}, {"flipped-270", true}};
+  for (const auto& t : turns) {
+    const DesktopLayout layout = swayLayout(std::string(R"([{"name":"A","active":true,"transform":")") + t.transform +
+                                            R"(","current_mode":{"width":1920,"height":1080}}])");
+    ASSERT_EQ(layout.monitors.size(), 1u) << t.transform;
+    EXPECT_EQ(layout.monitors[0].width, t.turned ? 1080 : 1920) << t.transform;
+    EXPECT_EQ(layout.monitors[0].height, t.turned ? 1920 : 1080) << t.transform;
+  }
+
+  const DesktopLayout layout = swayLayout(
+      R"([{"name":"A","active":true,"current_mode":{"width":1920,"height":1080}},)"
+      R"({"name":"B","active":true,"current_mode":{"width":1920,"height":1200}},)"
+      R"({"name":"C","active":true,"current_mode":{"width":1600,"height":1200}}])");
+  const std::vector<DesktopPicture> pictures = {
+      {nullptr, 1920, 1200, "b"}, {nullptr, 1920, 1080, "a"}, {nullptr, 1600, 1200, "c"}};
+  ASSERT_EQ(layout.monitors.size(), 3u);
+  for (const Monitor& m : layout.monitors) {
+    const std::string want(1, static_cast<char>(m.name[0] - 'A' + 'a'));
+    EXPECT_EQ(pictureFor(pictures, m).path, want) << m.name;
+  }
+  EXPECT_EQ(pictureFor(pictures, {"D", 0, 0, 1920, 1000}).path, "b");  // no picture of its size: the first
+}
+
+// JSON's escapes and GVariant's, as the desktops' tools print them.
+TEST(DesktopTest, QuotedTextEscapes) {
+  const struct {
+    const char* text;
+    const char* value;  // null: not a value
+  } cases[] = {
+      {R"("a\nb\r\t\b\f\/\\\"")", "a\nb\r\t\b\f/\\\""},
+      {R"('it\'s \a\v')", "it's \a\v"},
+      {R"("\u00e9\u20ac")", "\xc3\xa9\xe2\x82\xac"},
+      {R"("\ud83c\udf0d")", "\xf0\x9f\x8c\x8d"},      // a surrogate pair: one character
+      {R"('\U0001F30D')", "\xf0\x9f\x8c\x8d"},
+      {R"("\ud83c x")", "\xef\xbf\xbd x"},              // a lone half: the replacement character
+      {R"("\ud83c\u0041")", "\xef\xbf\xbd" "A"},
+      {R"("\u12")", nullptr},
+      {R"("\u12g4")", nullptr},
+      {R"("open)", nullptr},
+  };
+  for (const auto& c : cases) {
+    Value v;
+    EXPECT_EQ(readValue(c.text, &v), c.value != nullptr) << c.text;
+    if (c.value) {
+      EXPECT_EQ(v.text, c.value) << c.text;
+    }
+  }
+  // A configuration with CRLF line ends gives back the background without the CR.
+  EXPECT_EQ(swayBackgrounds(R"({"config": "output * bg /w/a.png fill\r\n"})"),
+            (Wallpaper{{"*", "/w/a.png fill"}}));
 }
 
 // Mutter's state as gdbus prints it (taken from GNOME Shell 43 with two

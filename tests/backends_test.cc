@@ -1,0 +1,196 @@
+// Each desktop's wallpaper rules, against an in-process fake of its tools:
+// the user's wallpaper recorded before globe's first picture and nothing
+// shown when it cannot be read; given back only where globe's picture
+// still shows; a crashed run's record kept; a failing tool reported.
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "desktop/backend.h"
+#include "desktop/record.h"
+#include "test_util.h"
+
+namespace {
+
+using Store = std::map<std::string, std::string>;
+
+// A desktop's settings as its tools keep them, and what its screen shows.
+struct FakeDesktop {
+  Store settings;
+  Store screen;                // sway only: output -> its bg arguments
+  std::string fail;            // a call beginning so fails
+  std::vector<std::string> calls;
+
+  ToolRun operator()(const Command& c, bool, int) {
+    std::string line;
+    for (const std::string& word : c) line += (line.empty() ? "" : " ") + word;
+    calls.push_back(line);
+    ToolRun r;
+    r.started = r.finished = true;
+    if (!fail.empty() && line.compare(0, fail.size(), fail) == 0) {
+      r.status = 1;
+      r.errorOutput = "refused\n";
+      return r;
+    }
+    if (c[0] == "gsettings" && c[1] == "get") r.output = settings[c[3]] + "\n";
+    else if (c[0] == "gsettings" && c[1] == "set") settings[c[3]] = c[4];
+    else if (c[0] == "xfconf-query" && c[3] == "-l")
+      for (const auto& [property, value] : settings) r.output += property + "  " + value + "\n";
+    else if (c[0] == "xfconf-query" && c[3] == "-p") settings[c[4]] = c[9];
+    else if (c[0] == "swaymsg" && c[1] == "-t") r.output = "{\"config\": \"" + settings["config"] + "\"}";
+    else if (c[0] == "swaymsg") sway(line.substr(8));
+    else r.status = 127;
+    return r;
+  }
+
+  // "output NAME bg ARGS[, output ...]": "*" stands for every output.
+  void sway(const std::string& commands) {
+    std::stringstream in(commands);
+    for (std::string command; std::getline(in, command, ',');) {
+      std::stringstream words(command);
+      std::string output, name, bg;
+      words >> output >> name >> bg;
+      std::string arguments;
+      std::getline(words, arguments);
+      if (name == "*") screen.clear();
+      screen[name] = arguments.substr(1);
+    }
+  }
+};
+
+// What each desktop shows, as the test reads it from the fake.
+Store shown(const std::string& desktop, FakeDesktop& fake) {
+  if (desktop == "sway") return fake.screen;
+  Store out;
+  for (const auto& [key, value] : fake.settings)
+    if (desktop == "gnome" || value.empty() || key.find("/last-image") != std::string::npos ||
+        key.find("/image-style") != std::string::npos)
+      out[key] = value;
+  return out;
+}
+
+struct Case {
+  const char* desktop;
+  Store users;         // the user's wallpaper, as the desktop keeps it
+  Store usersScreen;   // sway: what shows of it
+  const char* showSet;  // the call that shows a picture
+  std::function<void(FakeDesktop&)> userPicks;  // the user puts a wallpaper of their own (null: cannot be told)
+};
+
+const Case kCases[] = {
+    {"gnome",
+     {{"picture-uri", "'file:///home/u/a.png'"}, {"picture-uri-dark", "'file:///home/u/b.png'"}, {"picture-options", "'zoom'"}},
+     {},
+     "gsettings set",
+     [](FakeDesktop& f) { f.settings["picture-uri-dark"] = "'file:///home/u/new.png'"; }},
+    {"xfce",
+     {{"/backdrop/screen0/monitorA/workspace0/last-image", "/home/u/a.png"},
+      {"/backdrop/screen0/monitorA/workspace0/image-style", "5"},
+      {"/backdrop/screen0/monitorB/workspace0/last-image", "/home/u/b.png"},
+      {"/backdrop/screen0/monitorB/workspace0/image-style", "3"},
+      {"/backdrop/single-workspace-mode", "true"}},
+     {},
+     "xfconf-query -c xfce4-desktop -p",
+     [](FakeDesktop& f) { f.settings["/backdrop/screen0/monitorB/workspace0/last-image"] = "/home/u/new.png"; }},
+    {"sway",
+     {{"config", "output * bg /home/u/a.png fill\\noutput HDMI-A-1 bg /home/u/b.png fit\\n"}},
+     {{"*", "/home/u/a.png fill"}, {"HDMI-A-1", "/home/u/b.png fit"}},
+     "swaymsg output",
+     nullptr},
+};
+
+class BackendTest : public InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    unsetenv("XDG_CURRENT_DESKTOP");
+    unsetenv("DISPLAY");  // no X display: no output names from it either
+  }
+  void TearDown() override {
+    setToolRunner(nullptr);
+    unsetenv("HELIORAMA_DESKTOP");
+    InTempDir::TearDown();
+  }
+
+  // A fresh globe run on this desktop.
+  HOBJECT start(const Case& c, FakeDesktop* fake) {
+    setenv("HELIORAMA_DESKTOP", c.desktop, 1);
+    setToolRunner(std::ref(*fake));
+    return WinQueryObject("<WP_DESKTOP>");
+  }
+
+  static void begin(const Case& c, FakeDesktop* fake) {
+    fake->settings = c.users;
+    fake->screen = c.usersScreen;
+  }
+};
+
+TEST_F(BackendTest, UsersWallpaperComesBackWhereOursShows) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.desktop);
+    FakeDesktop fake;
+    begin(c, &fake);
+    const Store before = shown(c.desktop, fake);
+    HOBJECT object = start(c, &fake);
+    ASSERT_EQ(object, 1u);
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB001.BMP")) << desktopError();
+    for (const auto& [key, value] : shown(c.desktop, fake))
+      if (key.find("image-style") == std::string::npos && key != "picture-options") {
+        EXPECT_NE(value.find("/p/ZGLOB001.BMP"), std::string::npos) << key << " " << value;
+      }
+
+    // A later run (after a crash, say) keeps the record of the first.
+    object = start(c, &fake);
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+    EXPECT_EQ(shown(c.desktop, fake), before);
+    Wallpaper record;
+    EXPECT_FALSE(loadWallpaperRecord(c.desktop, &record));  // given back: the record goes
+  }
+}
+
+TEST_F(BackendTest, UsersNewPickIsKept) {
+  for (const Case& c : kCases) {
+    if (!c.userPicks) continue;
+    SCOPED_TRACE(c.desktop);
+    FakeDesktop fake;
+    begin(c, &fake);
+    const HOBJECT object = start(c, &fake);
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+    c.userPicks(fake);
+    const Store picked = fake.settings;
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+    // The new pick stays; what still showed globe's picture gets the user's.
+    for (const auto& [key, value] : fake.settings) {
+      EXPECT_EQ(value.find("ZGLOB"), std::string::npos) << key;
+      if (picked.at(key).find("new.png") != std::string::npos) {
+        EXPECT_EQ(value, picked.at(key)) << key;
+      } else if (picked.at(key).find("ZGLOB") != std::string::npos) {
+        EXPECT_EQ(value, c.users.at(key)) << key;
+      }
+    }
+  }
+}
+
+TEST_F(BackendTest, UnreadableWallpaperIsNeverReplaced) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.desktop);
+    FakeDesktop fake;
+    begin(c, &fake);
+    const Store before = shown(c.desktop, fake);
+    const std::string tool = c.desktop == std::string("gnome") ? "gsettings" : c.desktop == std::string("xfce") ? "xfconf-query" : "swaymsg";
+    fake.fail = tool;
+    const HOBJECT object = start(c, &fake);
+    EXPECT_FALSE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP"));
+    EXPECT_EQ(desktopError(), tool + ": refused");
+    EXPECT_EQ(fake.calls.size(), 1u);  // the read, and nothing set
+    EXPECT_EQ(shown(c.desktop, fake), before);
+    // The picture refused when shown: the tool's words come back.
+    fake.fail = c.showSet;
+    EXPECT_FALSE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP"));
+    EXPECT_EQ(desktopError(), tool + ": refused");
+  }
+}
+
+}  // namespace
