@@ -231,27 +231,30 @@ APIRET DosReleaseMutexSem(HMTX hmtx) {
 
 std::string semError() { return lastError; }
 
+int lockTableHolder(const char* line, unsigned devMajor, unsigned devMinor, unsigned long inode) {
+  char kind[16], mode[16];
+  unsigned lineMajor = 0, lineMinor = 0;
+  unsigned long lineInode = 0;
+  int pid = 0;
+  if (sscanf(line, "%*d: %15s %*s %15s %d %x:%x:%lu", kind, mode, &pid, &lineMajor, &lineMinor, &lineInode) != 6 ||
+      strcmp(kind, "FLOCK") != 0 || strcmp(mode, "WRITE") != 0 || lineInode != inode || lineMajor != devMajor ||
+      lineMinor != devMinor)
+    return 0;
+  return pid > 0 ? pid : 0;
+}
+
 namespace {
 
 // The pid holding an exclusive flock on the file open at fd, from the
-// kernel's lock table (/proc/locks: "1: FLOCK ADVISORY WRITE pid
-// major:minor:inode start end"); 0 when none is listed.
+// kernel's lock table; 0 when none is listed.
 int flockHolder(int fd) {
   struct stat st;
   FILE* locks = fstat(fd, &st) == 0 ? fopen("/proc/locks", "re") : nullptr;
   if (!locks) return 0;
   char line[256];
   int found = 0;
-  while (!found && fgets(line, sizeof line, locks)) {
-    char kind[16], mode[16];
-    unsigned devMajor = 0, devMinor = 0;
-    unsigned long inode = 0;
-    int pid = 0;
-    if (sscanf(line, "%*d: %15s %*s %15s %d %x:%x:%lu", kind, mode, &pid, &devMajor, &devMinor, &inode) == 6 &&
-        strcmp(kind, "FLOCK") == 0 && strcmp(mode, "WRITE") == 0 && inode == st.st_ino &&
-        devMajor == major(st.st_dev) && devMinor == minor(st.st_dev))
-      found = pid;
-  }
+  while (!found && fgets(line, sizeof line, locks))
+    found = lockTableHolder(line, major(st.st_dev), minor(st.st_dev), st.st_ino);
   fclose(locks);
   return found;
 }

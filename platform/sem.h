@@ -55,6 +55,10 @@ enum class Holding { none, held, unknown };
 /// process is not believed) and its note; unknown, with semError() saying
 /// why, when that cannot be told (the lock directory refused, say).
 Holding semHolder(const char* name, SemHolder* holder);
+/// The pid in a line of the kernel's lock table (/proc/locks: "1: FLOCK
+/// ADVISORY WRITE pid major:minor:inode start end", the device in hex)
+/// when it is an exclusive flock on that device and inode; else 0.
+int lockTableHolder(const char* line, unsigned devMajor, unsigned devMinor, unsigned long inode);
 /// Takes again the names whose lock files were removed (a cleaner emptied
 /// /tmp), so that no second copy starts; call it every few seconds.
 void semKeepNames();

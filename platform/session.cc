@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -21,48 +22,41 @@ std::string env(const char* name) {
 
 bool graphical() { return !env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty(); }
 
-// A local socket's address: a path, or "@name" for an abstract one.
-struct Endpoint {
-  std::string address;
-};
-
-// The sockets of the session: the local X display (":N", "unix:N"), the
-// Wayland socket, the session bus (unix:path= or unix:abstract=).
-std::vector<Endpoint> endpoints() {
-  std::vector<Endpoint> found;
-  const std::string display = env("DISPLAY");
-  const size_t colon = display.find(':');
-  if (colon != std::string::npos && (colon == 0 || display.compare(0, colon, "unix") == 0)) {
-    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
-    if (!number.empty()) found.push_back({"/tmp/.X11-unix/X" + number});
-  }
-  const std::string wayland = env("WAYLAND_DISPLAY");
-  if (!wayland.empty()) found.push_back({wayland[0] == '/' ? wayland : env("XDG_RUNTIME_DIR") + "/" + wayland});
-  const std::string bus = env("DBUS_SESSION_BUS_ADDRESS");
-  for (const char* kind : {"unix:path=", "unix:abstract="}) {
-    if (bus.compare(0, strlen(kind), kind) != 0) continue;
-    const std::string name = bus.substr(strlen(kind), bus.find(',') - strlen(kind));
-    found.push_back({(strcmp(kind, "unix:abstract=") == 0 ? "@" : "") + name});
-  }
-  return found;
-}
-
-bool answers(const Endpoint& e) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (e.address.empty() || e.address.size() >= sizeof address.sun_path) return true;  // cannot tell
-  memcpy(address.sun_path, e.address.data(), e.address.size());
-  if (e.address[0] == '@') address.sun_path[0] = '\0';
+bool answers(const std::string& address) {
+  sockaddr_un to = {};
+  to.sun_family = AF_UNIX;
+  if (address.empty() || address.size() >= sizeof to.sun_path) return true;  // cannot tell
+  memcpy(to.sun_path, address.data(), address.size());
+  if (address[0] == '@') to.sun_path[0] = '\0';
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return true;
-  const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + e.address.size());
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 || errno == EAGAIN ||
+  const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), length) == 0 || errno == EAGAIN ||
                   errno == EINPROGRESS;
   close(fd);
   return ok;
 }
 
 }  // namespace
+
+std::vector<std::string> sessionEndpoints(const std::function<std::string(const char*)>& env) {
+  std::vector<std::string> found;
+  const std::string display = env("DISPLAY");
+  const size_t colon = display.find(':');
+  if (colon != std::string::npos && (colon == 0 || display.compare(0, colon, "unix") == 0)) {
+    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+    if (!number.empty()) found.push_back("/tmp/.X11-unix/X" + number);
+  }
+  const std::string wayland = env("WAYLAND_DISPLAY");
+  if (!wayland.empty()) found.push_back(wayland[0] == '/' ? wayland : env("XDG_RUNTIME_DIR") + "/" + wayland);
+  const std::string bus = env("DBUS_SESSION_BUS_ADDRESS");
+  for (const char* kind : {"unix:path=", "unix:abstract="}) {
+    if (bus.compare(0, strlen(kind), kind) != 0) continue;
+    const std::string name = bus.substr(strlen(kind), bus.find(',') - strlen(kind));
+    found.push_back((strcmp(kind, "unix:abstract=") == 0 ? "@" : "") + name);
+  }
+  return found;
+}
 
 std::string sessionKey() {
   if (!graphical()) return "";
@@ -81,14 +75,14 @@ std::string sessionKey() {
 }
 
 bool sessionAlive() {
-  static const std::vector<Endpoint> watched = [] {
-    std::vector<Endpoint> live;
+  static const std::vector<std::string> watched = [] {
+    std::vector<std::string> live;
     if (graphical())
-      for (const Endpoint& e : endpoints())
+      for (const std::string& e : sessionEndpoints(env))
         if (answers(e)) live.push_back(e);
     return live;
   }();
-  for (const Endpoint& e : watched)
+  for (const std::string& e : watched)
     if (!answers(e)) return false;
   return true;
 }

@@ -202,7 +202,7 @@ void setScreenSizeSource(bool (*source)(int* width, int* height)) { screenSizeSo
 int32_t WinQuerySysValue(int32_t, int32_t index) {
   // Asked for width, then height: the width query looks the size up, the
   // height query that follows reuses it.
-  static int width = -1, height = -1;
+  thread_local int width = -1, height = -1;  // each thread its own pair
   if (index == SV_CXSCREEN || width < 0) {
     width = 1920;
     height = 1080;

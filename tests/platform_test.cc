@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/sem.h"
+#include "platform/session.h"
 #include "platform/system.h"
 #include "platform/timer.h"
 #include "test_util.h"
@@ -86,19 +88,26 @@ TEST_F(PlatformTest, TimerPostsEachIntervalAndStopsPromptly) {
 }
 
 // A suspend is a due time in the past on the boot-time clock: ten missed
-// intervals give one post at once, then the rhythm goes on.
+// intervals give one post at once, then the rhythm goes on. A long
+// interval leaves no room for a second post, however slow the machine.
 TEST_F(PlatformTest, TimerDueDuringSuspendPostsOnceThenKeepsItsRhythm) {
   HEV hev;
   ASSERT_EQ(DosCreateEventSem("\\SEM32\\TESTCATCHUP", &hev, 0, false), NO_ERROR);
   HTIMER timer;
-  ASSERT_EQ(timerStartDue(300, -3000, hev, &timer), NO_ERROR);
-  ASSERT_EQ(DosWaitEventSem(hev, 200), NO_ERROR);
+  ASSERT_EQ(timerStartDue(60000, -600000, hev, &timer), NO_ERROR);
+  ASSERT_EQ(DosWaitEventSem(hev, 5000), NO_ERROR);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for wrong extra posts
   uint32_t posts = 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   DosResetEventSem(hev, &posts);
   EXPECT_EQ(posts, 1u);
-  EXPECT_EQ(DosWaitEventSem(hev, 100), ERROR_TIMEOUT);  // nothing more before the next interval
-  EXPECT_EQ(DosWaitEventSem(hev, 2000), NO_ERROR);
+  EXPECT_EQ(DosWaitEventSem(hev, 100), ERROR_TIMEOUT);  // the next one is an interval away
+  EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
+
+  // The rhythm after the catch-up post: a post again one interval on.
+  ASSERT_EQ(timerStartDue(200, -2000, hev, &timer), NO_ERROR);
+  ASSERT_EQ(DosWaitEventSem(hev, 5000), NO_ERROR);
+  DosResetEventSem(hev, nullptr);
+  EXPECT_EQ(DosWaitEventSem(hev, 5000), NO_ERROR);
   EXPECT_EQ(DosStopTimer(timer), NO_ERROR);
 }
 
@@ -114,6 +123,53 @@ TEST(TimerTest, ClockStepThreshold) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(clockStepMovesTheSun(c.before, c.now), c.posts) << c.before << " -> " << c.now;
+}
+
+// A line of the kernel's lock table names the holder only for an
+// exclusive flock on the very device and inode.
+TEST(LockTableTest, DeviceAndInodeBothMatch) {
+  const struct {
+    const char* line;
+    int pid;
+  } cases[] = {
+      {"1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234 0 EOF\n", 4242},
+      {"1: FLOCK  ADVISORY  WRITE 4242 fd:02:1234 0 EOF\n", 0},  // the same inode on another device
+      {"1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF\n", 0},
+      {"1: FLOCK  ADVISORY  WRITE 4242 fd:01:12345 0 EOF\n", 0},
+      {"1: FLOCK  ADVISORY  READ  4242 fd:01:1234 0 EOF\n", 0},
+      {"1: POSIX  ADVISORY  WRITE 4242 fd:01:1234 0 EOF\n", 0},
+      {"2: -> FLOCK  ADVISORY  WRITE 4242 fd:01:1234 0 EOF\n", 0},  // a waiter, not the holder
+      {"1: FLOCK  ADVISORY  WRITE -1 fd:01:1234 0 EOF\n", 0},
+      {"garbage", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lockTableHolder(c.line, 0xfd, 1, 1234), c.pid) << c.line;
+}
+
+// The sockets whose end is the session's end, as each variable names them.
+TEST(SessionTest, EveryEndpointFromTheEnvironment) {
+  const struct {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> endpoints;
+  } cases[] = {
+      {{{"DISPLAY", ":0"}}, {"/tmp/.X11-unix/X0"}},
+      {{{"DISPLAY", "unix:12.1"}}, {"/tmp/.X11-unix/X12"}},
+      {{{"DISPLAY", "remote:0"}}, {}},  // not a local socket
+      {{{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_RUNTIME_DIR", "/run/user/7"}}, {"/run/user/7/wayland-1"}},
+      {{{"WAYLAND_DISPLAY", "/tmp/w-0"}}, {"/tmp/w-0"}},
+      {{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/7/bus,guid=ab"}}, {"/run/user/7/bus"}},
+      {{{"DBUS_SESSION_BUS_ADDRESS", "unix:abstract=/tmp/dbus-x"}}, {"@/tmp/dbus-x"}},
+      {{{"DBUS_SESSION_BUS_ADDRESS", "tcp:host=a,port=1"}}, {}},
+      {{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/r"},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/r/bus"}},
+       {"/tmp/.X11-unix/X1", "/r/wayland-0", "/r/bus"}},
+  };
+  for (const auto& c : cases) {
+    const auto env = [&](const char* name) {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? std::string() : it->second;
+    };
+    EXPECT_EQ(sessionEndpoints(env), c.endpoints) << c.env.begin()->second;
+  }
 }
 
 // Only a directory of this user's that others can neither enter nor write
