@@ -12,20 +12,35 @@ CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DHELIORAMA_FUZZ=ON \
 cmake --build "$top/build-fuzz" -j"$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in earthmap settings citylist makdsk desktop_answers; do
+# One target on each core at a time: the same time for each, less waiting.
+fuzz() {
+  local target=$1 leaks=1
   mkdir -p "$work/$target"
-  leaks=1
   # The wrapped exit() of MAKDSK's error display skips destructors.
   [ "$target" = makdsk ] && leaks=0
-  if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=$leaks "$top/build-fuzz/fuzz/fuzz_$target" \
-        -max_total_time="$seconds" -detect_leaks=$leaks -artifact_prefix="$work/" \
-        -print_final_stats=1 "$work/$target" "$top/fuzz/corpus/$target" \
-        >"$work/$target.log" 2>&1); then
+  (cd "$work" && ASAN_OPTIONS=detect_leaks=$leaks "$top/build-fuzz/fuzz/fuzz_$target" \
+     -max_total_time="$seconds" -detect_leaks=$leaks -artifact_prefix="$work/$target-" \
+     -print_final_stats=1 "$work/$target" "$top/fuzz/corpus/$target" >"$work/$target.log" 2>&1)
+}
+targets=(earthmap settings citylist makdsk desktop_answers)
+declare -A pids
+for target in "${targets[@]}"; do
+  while [ "$(jobs -pr | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  fuzz "$target" &
+  pids[$target]=$!
+done
+failed=0
+for target in "${targets[@]}"; do
+  if ! wait "${pids[$target]}"; then
     tail -n 40 "$work/$target.log"
     echo "fuzz_$target: FINDING (input saved in $work)"
-    trap - EXIT
-    exit 1
+    failed=1
+    continue
   fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$')
   echo "fuzz_$target: $runs executions in ${seconds} s, no finding"
 done
+if [ $failed = 1 ]; then
+  trap - EXIT
+  exit 1
+fi

@@ -24,7 +24,7 @@ echo "== build and test"
 build "$top/build" all -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Three at a time on two cores: most end-to-end tests wait on the programs
 # they drive.
-(cd "$top/build" && ctest -j3 --output-on-failure)
+(cd "$top/build" && ctest -j3 -LE slow --output-on-failure && ctest -j2 -L slow --output-on-failure)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 # The benchmarks are left out of the sanitizer builds: nothing runs them there.

@@ -1,6 +1,7 @@
 """Helpers for tests against real desktop software: a private X server, a
 private session bus, and a check that the screen shows a picture."""
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -8,14 +9,38 @@ import time
 from PIL import Image
 
 
-def start_xvfb(size):
-    """A private X server on a free display number: (process, display)."""
+# The Debian package of each program the tests drive.
+PACKAGES = {"Xvfb": "xvfb", "openbox": "openbox", "picom": "picom", "xfdesktop": "xfdesktop4",
+            "xfconf-query": "xfconf", "sway": "sway", "swaybg": "swaybg", "swaymsg": "sway",
+            "dbus-daemon": "dbus", "gsettings": "libglib2.0-bin", "xwd": "x11-apps", "xprop": "x11-utils",
+            "xrandr": "x11-xserver-utils", "grim": "grim", "feh": "feh", "faketime": "faketime",
+            "plasmashell": "plasma-workspace", "gnome-shell": "gnome-shell", "qdbus": "qdbus-qt5"}
+
+
+def require(test, *tools):
+    """Skips the test, naming the package, when a program it drives is missing."""
+    for tool in tools:
+        if not shutil.which(tool):
+            test.skipTest("needs %s (Debian package %s)" % (tool, PACKAGES.get(tool, tool)))
+
+
+def start(test, command, **options):
+    """Starts a helper that the test stops when it ends, also when its
+    setUp fails later on; its output never holds the test runner's."""
+    p = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, **options)
+    test.addCleanup(stop, p)
+    return p
+
+
+def start_xvfb(test, size):
+    """A private X server on a free display number, stopped when the test
+    ends: (process, display)."""
+    require(test, "Xvfb")
     for n in range(90, 190):
         if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
             continue
-        p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-nolisten", "tcp",
-                              "-noreset"],
-                             stderr=subprocess.DEVNULL)
+        p = start(test, ["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"])
         for _ in range(500):
             if os.path.exists("/tmp/.X11-unix/X%d" % n):
                 return p, ":%d" % n
@@ -27,8 +52,15 @@ def start_xvfb(size):
 
 
 def stop(process):
+    """Ends a helper (one already ended too), killing one that lingers."""
+    if process.poll() is not None:
+        return
     process.terminate()
-    process.wait()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def start_session_bus(env):
@@ -63,8 +95,8 @@ class XfceSession:
 
     def setUp(self):
         super().setUp()
-        xvfb, self.display = start_xvfb("320x200")
-        self.addCleanup(stop, xvfb)
+        require(self, "openbox", "xfdesktop", "xfconf-query", "dbus-daemon", "xwd")
+        xvfb, self.display = start_xvfb(self, "320x200")
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
         # The bus starts xfconfd: it keeps its settings in this private home.
@@ -76,8 +108,7 @@ class XfceSession:
                         XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CURRENT_DESKTOP="XFCE")
         env = dict(os.environ, **self.env)
         for command in (["openbox"], ["xfdesktop"]):
-            self.addCleanup(stop, subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                                   stderr=subprocess.DEVNULL))
+            start(self, command, env=env)
         deadline = time.time() + 20
         while "last-image" not in self.xfconf("-l"):
             assert time.time() < deadline, "xfdesktop never made its backdrops"
@@ -96,6 +127,7 @@ class SwaySession:
 
     def setUp(self):
         super().setUp()
+        require(self, "sway", "swaybg", "swaymsg", "grim")
         os.chmod(self.dir, 0o755)  # swaybg, as that user, reads the pictures
         self.sway_rt = os.path.join(self.dir, ".sway-rt")
         os.mkdir(self.sway_rt, 0o700)
@@ -111,8 +143,7 @@ class SwaySession:
                    WLR_LIBINPUT_NO_DEVICES="1")
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        sway = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop, sway)
+        start(self, command, env=env)
         deadline = time.time() + 20
         while not [n for n in os.listdir(self.sway_rt) if n.startswith("sway-ipc.")] or \
                 not [n for n in os.listdir(self.sway_rt) if n.startswith("wayland-") and "." not in n]:

@@ -8,8 +8,7 @@ import unittest
 
 from PIL import Image
 
-from desktops import (CrashMixin, ScreenMixin, SwaySession, XfceSession, end_session_bus, start_session_bus,
-                      start_xvfb, stop)
+from desktops import CrashMixin, ScreenMixin, SwaySession, XfceSession, require, start, start_xvfb
 from harness import ProgramTest, settings_file
 
 
@@ -20,22 +19,15 @@ class X11DesktopTest(CrashMixin, ProgramTest):
 
     def setUp(self):
         super().setUp()
-        self.xvfb, self.display = start_xvfb("320x200")
+        require(self, "xwd", "xprop", *(["openbox", self.compositor[0]] if self.compositor else []))
+        self.xvfb, self.display = start_xvfb(self, "320x200")
         del self.env["HELIORAMA_SCREEN"]      # the size comes from the display
         del self.env["HELIORAMA_DESKTOP"]     # detected: a display, no known desktop
         self.env["DISPLAY"] = self.display
-        self.helpers = []
         if self.compositor:
             for command in (["openbox"], self.compositor):
-                self.helpers.append(subprocess.Popen(
-                    command, env=dict(os.environ, DISPLAY=self.display),
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                start(self, command, env=dict(os.environ, DISPLAY=self.display))
                 time.sleep(0.3)
-
-    def tearDown(self):
-        super().tearDown()
-        for p in self.helpers + [self.xvfb]:
-            stop(p)
 
     def screen_shows(self, expected, what):
         """Waits until the screen shows `expected` (RGB bytes, or one colour)."""

@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-from desktops import end_session_bus, start_session_bus, start_xvfb, stop
+from desktops import end_session_bus, start_session_bus, start_xvfb
 from harness import BIN, ProgramTest, Terminal, lock_file, settings_file
 
 GLOBE = os.path.join(BIN, "globe")
@@ -529,8 +529,7 @@ class BackgroundTest(ProgramTest):
         for ends in ("display", "bus"):
             with self.subTest(ends=ends):
                 self.write("GLOBE.CFG", settings_file())
-                xvfb, display = start_xvfb("160x100")
-                self.addCleanup(lambda: xvfb.poll() is None and stop(xvfb))
+                xvfb, display = start_xvfb(self, "160x100")
                 address, bus = start_session_bus(dict(os.environ))
                 self.addCleanup(end_session_bus, address, bus)
                 p, err = self.start_background({"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": address})
@@ -547,8 +546,7 @@ class BackgroundTest(ProgramTest):
 
     def test_a_panel_ends_with_its_session_and_gives_the_terminal_back(self):
         self.write("GLOBE.CFG", settings_file())
-        xvfb, display = start_xvfb("160x100")
-        self.addCleanup(lambda: xvfb.poll() is None and stop(xvfb))
+        xvfb, display = start_xvfb(self, "160x100")
         t = self.terminal()
         t.start("globe", {"DISPLAY": display})
         self.wait_published(1)
@@ -561,8 +559,7 @@ class BackgroundTest(ProgramTest):
 
     def test_a_login_takes_over_the_copy_of_another_session(self):
         self.write("GLOBE.CFG", settings_file())
-        xvfb, display = start_xvfb("160x100")
-        self.addCleanup(stop, xvfb)
+        xvfb, display = start_xvfb(self, "160x100")
         # Session keys longer than the lock's record once kept of them.
         old, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7" * 300})
         self.wait_published(1)

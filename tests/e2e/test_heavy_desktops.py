@@ -12,8 +12,8 @@ import unittest
 from gi.repository import Gio, GLib
 from PIL import Image, ImageChops
 
-from desktops import (BACKGROUND, CrashMixin, MonitorChecks, ScreenMixin, end_session_bus, start_session_bus, start_xvfb,
-                      stop)
+from desktops import (BACKGROUND, CrashMixin, MonitorChecks, ScreenMixin, end_session_bus, require, start,
+                      start_session_bus, start_xvfb)
 from harness import ProgramTest, settings_file
 
 BLUE = (0x33, 0x66, 0x99)
@@ -89,9 +89,8 @@ class KdeDesktopTest(DesktopCycle, ProgramTest):
 
     def setUp(self):
         super().setUp()
-        # Each helper is stopped even when a later step of the set-up fails.
-        xvfb, self.display = start_xvfb("%dx%d" % self.size)
-        self.addCleanup(stop, xvfb)
+        require(self, "openbox", "plasmashell", "dbus-daemon")
+        xvfb, self.display = start_xvfb(self, "%dx%d" % self.size)
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
         del self.env["HELIORAMA_SCREEN"]
@@ -103,8 +102,7 @@ class KdeDesktopTest(DesktopCycle, ProgramTest):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         env = dict(os.environ, **self.env)
         for command in (["openbox"], [kde_tool("kactivitymanagerd")], ["plasmashell"]):
-            self.addCleanup(stop, subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                                   stderr=subprocess.DEVNULL))
+            start(self, command, env=env)
         deadline = time.time() + 60
         while self.script("print(desktops().length)").strip() in ("", "0"):
             self.assertLess(time.time(), deadline, "plasmashell did not start")
@@ -150,6 +148,7 @@ class GnomeShell(ProgramTest):
 
     def setUp(self):
         super().setUp()
+        require(self, "gnome-shell", "dbus-daemon", "gsettings")
         home = os.path.join(self.dir, ".home")
         os.mkdir(home)
         socket = os.path.join(self.dir, ".system_bus")
@@ -176,13 +175,12 @@ class GnomeShell(ProgramTest):
         command = ["gnome-shell", "--headless"]
         for m in self.monitors:
             command += ["--virtual-monitor", m]
-        self.addCleanup(stop, subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL))
+        start(self, command, env=env)
         self.bus = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         self.addCleanup(self.bus.close_sync, None)
-        deadline = time.time() + 60
+        deadline = time.time() + 120  # a cold start on a busy machine
         while self.overview_active() is None:
             self.assertLess(time.time(), deadline, "gnome-shell did not start")
             time.sleep(0.5)

@@ -206,6 +206,13 @@ class MakdskTest(unittest.TestCase):
         env = {"PATH": os.environ["PATH"], "LD_PRELOAD": "libnss_wrapper.so",
                "NSS_WRAPPER_PASSWD": passwd, "NSS_WRAPPER_GROUP": group,
                "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        # Without a working preload the real entry would be read, and MAKDSK
+        # would write into the real home: shown to work first.
+        with open(passwd, "w") as f:
+            f.write("u:x:%d:%d::/nss-wrapper-check:/bin/sh\n" % (os.getuid(), os.getgid()))
+        probe = subprocess.run(["getent", "passwd", str(os.getuid())], env=env, capture_output=True, text=True)
+        if "/nss-wrapper-check:" not in probe.stdout:
+            self.skipTest("needs a working libnss_wrapper.so preload (Debian package libnss-wrapper)")
         script = FOLDER % ("F", "REPLACE")
         for home, created in ((self.home, ["Desktop", "Desktop/F"]), ("", [])):
             with self.subTest(home=home):

@@ -9,7 +9,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from desktops import BACKGROUND, MonitorChecks, ScreenMixin, SwaySession, start_xvfb, stop
+from desktops import BACKGROUND, MonitorChecks, ScreenMixin, SwaySession, require, start_xvfb
 from harness import ProgramTest, settings_file
 
 SETTINGS = dict(globeMargin=10, backgroundRed=200, backgroundBlue=200)  # MonitorChecks' background
@@ -20,8 +20,8 @@ class X11MonitorsTest(MonitorChecks, ScreenMixin, ProgramTest):
 
     def setUp(self):
         super().setUp()
-        self.xvfb, self.display = start_xvfb("2080x720")
-        self.addCleanup(stop, self.xvfb)
+        require(self, "xrandr", "xwd")
+        self.xvfb, self.display = start_xvfb(self, "2080x720")
         self.xrandr("--setmonitor", "A", "1280/338x720/190+0+0", "screen")
         self.xrandr("--setmonitor", "B", "800/211x600/159+1280+0", "none")
         del self.env["HELIORAMA_SCREEN"]

@@ -12,7 +12,7 @@ import time
 import unittest
 import urllib.parse
 
-from desktops import end_session_bus, start_session_bus, start_xvfb, stop
+from desktops import end_session_bus, require, start_session_bus, start_xvfb
 from harness import BIN, ProgramTest, settings_file
 
 SCHEMA = "org.gnome.desktop.background"
@@ -180,8 +180,8 @@ class GnomeWallpaperTest(ProgramTest):
         os.kill(t.pid("globe"), signal.SIGKILL)
         self.assertEqual(t.exit_status(), 137)
         # An x11 run in the same directory: its record is its own.
-        xvfb, display = start_xvfb("320x200")
-        self.addCleanup(stop, xvfb)
+        require(self, "feh")
+        xvfb, display = start_xvfb(self, "320x200")
         x11 = dict(self.env, DISPLAY=display, HELIORAMA_DESKTOP="x11")
         subprocess.run(["feh", "--no-fehbg", "--bg-fill", self.users_png()],
                        env=dict(os.environ, DISPLAY=display), check=True)
