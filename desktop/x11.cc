@@ -140,6 +140,22 @@ struct Area {
   bool primary;
 };
 
+// The screen's size now, from the server: Xlib's DisplayWidth and
+// DisplayHeight keep the size the connection opened with, which a monitor
+// plugged in or out since has changed.
+void screenSize(Display* d, int* width, int* height) {
+  Window root;
+  int x, y;
+  unsigned w = 0, h = 0, border, depth;
+  if (XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &w, &h, &border, &depth) && w > 0 && h > 0) {
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+  } else {
+    *width = DisplayWidth(d, DefaultScreen(d));
+    *height = DisplayHeight(d, DefaultScreen(d));
+  }
+}
+
 // The active monitors, the primary first; the whole screen without RandR.
 std::vector<Area> monitors(Display* d) {
   std::vector<Area> found;
@@ -152,8 +168,11 @@ std::vector<Area> monitors(Display* d) {
     else found.push_back(a);
   }
   if (info) XRRFreeMonitors(info);
-  if (found.empty())
-    found.push_back({0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)), false});
+  if (found.empty()) {
+    Area whole = {0, 0, 0, 0, false};
+    screenSize(d, &whole.width, &whole.height);
+    found.push_back(whole);
+  }
   return found;
 }
 
@@ -192,7 +211,8 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     }
   }
   const Window root = RootWindow(d, screen);
-  const int width = DisplayWidth(d, screen), height = DisplayHeight(d, screen);
+  int width, height;
+  screenSize(d, &width, &height);
   const bool reuse = session.ours != None && session.oursWidth == width && session.oursHeight == height;
   const Pixmap pm = reuse ? session.ours : XCreatePixmap(d, root, width, height, DefaultDepth(d, screen));
   GC gc = XCreateGC(d, pm, 0, nullptr);
@@ -287,8 +307,7 @@ bool inKeptSession(std::string* error, Step step) {
 void describe(Display* d, DesktopLayout* layout) {
   *layout = DesktopLayout();
   const std::vector<Area> all = monitors(d);
-  layout->width = DisplayWidth(d, DefaultScreen(d));
-  layout->height = DisplayHeight(d, DefaultScreen(d));
+  screenSize(d, &layout->width, &layout->height);
   layout->spanned = true;
   for (const Area& m : all) layout->monitors.push_back({"", m.x, m.y, m.width, m.height});
   if (!all.front().primary) largestFirst(&layout->monitors);

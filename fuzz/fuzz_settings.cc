@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 1 && data[0] == kSettingsVersion) unpackSettings(data, size, settings);
   // Millions of stars are allowed but slow: keep each run short.
   settings.starDensity %= 5000;
-  pictureMargin = marginFor(pictureHeight);
+  pictureMargin = marginFor(pictureWidth, pictureHeight);
 
   ambientFactor = settings.ambientLight / 100.0;
   lightFactor = settings.lightIntensity / 99.0;

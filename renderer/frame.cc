@@ -19,9 +19,10 @@ void composeFrame(const DATETIME& now) {
   drawCityMarkers();
 }
 
-int32_t marginFor(int32_t height) {
+int32_t marginFor(int32_t width, int32_t height) {
   const int64_t margin = settings.globeMargin;
-  const int64_t diameter = static_cast<int64_t>(screenHeight) - 2 * margin;
+  // A narrow or portrait picture: the globe fits across it too.
+  const int64_t diameter = std::min(static_cast<int64_t>(screenHeight), static_cast<int64_t>(width)) - 2 * margin;
   // Half the rows the globe leaves, rounded up: never a larger globe.
   const int64_t spare = static_cast<int64_t>(height) - diameter;
   const int64_t centred = spare >= 0 ? (spare + 1) / 2 : -((-spare) / 2);
@@ -90,7 +91,7 @@ std::vector<DesktopPicture> drawFrame(const DesktopLayout& layout, const DATETIM
   drawn = std::move(sizes);
   for (Canvas& c : drawn) {
     if (quitRequested) break;
-    drawOn(&c, marginFor(c.height));
+    drawOn(&c, marginFor(c.width, c.height));
     composeFrame(now);
   }
   const Monitor& first = layout.monitors.front();

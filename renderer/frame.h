@@ -13,10 +13,11 @@
 /// given date and time: background, stars, globe, city markers.
 void composeFrame(const DATETIME& now);
 
-/// The globe's margin in a picture `height` rows high: the screen's globe
-/// diameter (screenHeight less the set margin above and below), limited
-/// to `height` less that margin above and below, and centred.
-int32_t marginFor(int32_t height);
+/// The globe's margin above and below in a picture of width x height: the
+/// screen's globe diameter (screenHeight less the set margin above and
+/// below), limited to both the width and the height less that margin on
+/// each side, and centred.
+int32_t marginFor(int32_t width, int32_t height);
 
 /// The name of a frame's k-th picture (k from 0) after the first's `path`:
 /// "ZGLOB001.BMP", "ZGLOB001-2.BMP", "ZGLOB001-3.BMP"...

@@ -280,24 +280,29 @@ TEST_F(RenderTest, WorstSettingsStayInsideFrameAndMap) {
 
 namespace {
 
-// The globe's margin on monitors of other heights: the screen's diameter
-// where it fits, less where it does not, centred (never larger).
+// The globe's margin on monitors of other sizes: the screen's diameter
+// where it fits, less where it does not, in both directions, centred
+// (never larger).
 TEST(FrameTest, MarginForOtherMonitors) {
   struct Case {
-    int32_t screen, margin, height, expected;
+    int32_t screen, margin, width, height, expected;
   } cases[] = {
-      {720, 10, 720, 10},     // the screen itself
-      {720, 10, 600, 10},     // smaller: 580, the same margin
-      {720, 10, 1080, 190},   // taller: 700 centred
-      {720, 10, 1081, 191},   // an odd spare row: 699, not 701
-      {100, -5, 100, -5},     // a globe larger than the screen, cut alike
-      {100, -5, 101, -4},
-      {100, 1000, 2000, 1950}, // no globe: -1900 on the screen, -1900 here
+      {720, 10, 1280, 720, 10},     // the screen itself
+      {720, 10, 800, 600, 10},      // smaller: 580, the same margin
+      {720, 10, 1920, 1080, 190},   // taller: 700 centred
+      {720, 10, 1920, 1081, 191},   // an odd spare row: 699, not 701
+      {720, 10, 600, 800, 110},     // portrait: 580 across, centred in 800
+      {720, 10, 500, 720, 120},     // narrow: 480 across
+      {720, 10, 720, 720, 10},      // square: as tall as it is wide
+      {100, -5, 100, 100, -5},      // a globe larger than the screen, cut alike
+      {100, -5, 101, 101, -4},
+      {100, -5, 90, 100, 0},        // narrow: 100 across, cut at the sides alike
+      {100, 1000, 3000, 2000, 1950}, // no globe: -1900 on the screen, -1900 here
   };
   for (const Case& c : cases) {
     screenHeight = c.screen;
     settings.globeMargin = c.margin;
-    EXPECT_EQ(marginFor(c.height), c.expected) << c.screen << " " << c.margin << " " << c.height;
+    EXPECT_EQ(marginFor(c.width, c.height), c.expected) << c.screen << " " << c.margin << " " << c.width << "x" << c.height;
   }
   settings = Settings();
 }

@@ -14,7 +14,7 @@ PACKAGES = {"Xvfb": "xvfb", "openbox": "openbox", "picom": "picom", "xfdesktop":
             "xfconf-query": "xfconf", "sway": "sway", "swaybg": "swaybg", "swaymsg": "sway",
             "dbus-daemon": "dbus", "gsettings": "libglib2.0-bin", "xwd": "x11-apps", "xprop": "x11-utils",
             "xrandr": "x11-xserver-utils", "grim": "grim", "feh": "feh", "faketime": "faketime",
-            "plasmashell": "plasma-workspace", "gnome-shell": "gnome-shell", "qdbus": "qdbus-qt5"}
+            "plasmashell": "plasma-workspace", "Xorg": "xserver-xorg-core", "gnome-shell": "gnome-shell", "qdbus": "qdbus-qt5"}
 
 
 def require(test, *tools):
@@ -49,6 +49,65 @@ def start_xvfb(test, size):
             time.sleep(0.01)
         p.kill()
     raise AssertionError("no free display for Xvfb")
+
+
+XORG_DUMMY = """Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1280x720" 74.25 1280 1390 1430 1650 720 725 730 750
+  Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806
+  Modeline "600x800" 40.00 600 640 768 856 800 801 805 828
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2304
+  EndSubSection
+EndSection
+"""
+
+
+def start_xorg_dummy(test):
+    """Xorg with the dummy driver, whose 16 outputs (DUMMY0 to DUMMY15) plug
+    in and out with xrandr, the screen growing and shrinking with them; it
+    is stopped when the test ends: the display."""
+    require(test, "Xorg")
+    if not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
+        test.skipTest("needs Xorg's dummy driver (Debian package xserver-xorg-video-dummy)")
+    if os.geteuid() != 0:
+        test.skipTest("Xorg on a virtual terminal needs root here")
+    config = os.path.join(test.dir, ".xorg.conf")
+    with open(config, "w") as f:
+        f.write(XORG_DUMMY)
+    for n in range(190, 290):
+        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            continue
+        p = start(test, ["Xorg", ":%d" % n, "-noreset", "-config", config, "-nolisten", "tcp",
+                         "-logfile", os.path.join(test.dir, ".xorg.log"), "vt%d" % (n % 64 + 8), "-novtswitch",
+                         "-sharevts"])
+        for _ in range(1000):
+            if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                return ":%d" % n
+            if p.poll() is not None:
+                break
+            time.sleep(0.01)
+        p.kill()
+    raise AssertionError("no free display for Xorg")
 
 
 def stop(process):

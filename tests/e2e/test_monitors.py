@@ -9,7 +9,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from desktops import BACKGROUND, MonitorChecks, ScreenMixin, SwaySession, require, start_xvfb
+from desktops import BACKGROUND, MonitorChecks, ScreenMixin, SwaySession, require, start_xorg_dummy, start_xvfb
 from harness import ProgramTest, settings_file
 
 SETTINGS = dict(globeMargin=10, backgroundRed=200, backgroundBlue=200)  # MonitorChecks' background
@@ -59,6 +59,62 @@ class X11MonitorsTest(MonitorChecks, ScreenMixin, ProgramTest):
         shot = self.screen()
         with Image.open(os.path.join(self.dir, "ZGLOBE.BMP")) as kept:
             self.assertIsNone(ImageChops.difference(shot, kept.convert("RGB")).getbbox())
+
+
+class X11HotplugTest(MonitorChecks, ScreenMixin, ProgramTest):
+    """Xorg's dummy driver: monitors that plug in and out change the screen's
+    size, which every picture follows; a portrait monitor gets a globe as
+    wide as it is."""
+
+    def setUp(self):
+        super().setUp()
+        require(self, "xrandr", "import")
+        self.display = start_xorg_dummy(self)
+        for output, mode in (("DUMMY1", "800x600"), ("DUMMY2", "1024x768"), ("DUMMY3", "600x800")):
+            self.xrandr("--addmode", output, mode)
+        self.xrandr("--output", "DUMMY0", "--mode", "1280x720", "--pos", "0x0", "--primary",
+                    "--output", "DUMMY1", "--mode", "800x600", "--pos", "1280x120")
+        del self.env["HELIORAMA_SCREEN"]
+        del self.env["HELIORAMA_DESKTOP"]
+        self.env["DISPLAY"] = self.display
+
+    def xrandr(self, *args):
+        subprocess.run(["xrandr", "-display", self.display, *args], check=True, capture_output=True)
+
+    def picture_size(self, name):
+        with Image.open(os.path.join(self.dir, name)) as im:
+            return im.size
+
+    def test_the_screen_grows_and_shrinks_with_its_monitors(self):
+        self.write("GLOBE.CFG", settings_file(modeFlags=0x06, **SETTINGS))
+        t = self.start_globe()
+        self.assertEqual(self.picture_size("ZGLOB000.BMP"), (2080, 720))
+
+        # A third monitor, then a portrait one in its place.
+        for picture, (output, mode, size) in (("ZGLOB001.BMP", ("DUMMY2", "1024x768", (3104, 768))),
+                                              ("ZGLOB002.BMP", ("DUMMY3", "600x800", (2680, 800)))):
+            if output == "DUMMY3":
+                self.xrandr("--output", "DUMMY2", "--off")
+            self.xrandr("--output", output, "--mode", mode, "--pos", "2080x0")
+            t.keys("r")
+            self.refreshed(t, picture)
+            self.assertEqual(self.picture_size(picture), size)
+            self.assertTrue(self.shows(picture))
+            shot = self.screen()
+            self.assertEqual(shot.size, size)
+            width, height = map(int, mode.split("x"))
+            self.assert_whole_globe(shot, (0, 0, 1280, 720), 700, "the first monitor")
+            self.assert_whole_globe(shot, (1280, 120, 800, 600), 580, "the second monitor")
+            self.assert_whole_globe(shot, (2080, 0, width, height), min(700, width - 20), "the new monitor")
+
+        # Unplugged: the screen shrinks back, and so does the picture.
+        self.xrandr("--output", "DUMMY3", "--off")
+        t.keys("r")
+        self.refreshed(t, "ZGLOB003.BMP")
+        self.assertEqual(self.picture_size("ZGLOB003.BMP"), (2080, 720))
+        self.assertTrue(self.shows("ZGLOB003.BMP"))
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
 
 
 class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
