@@ -24,6 +24,10 @@ bool Desktop::showsOurs(const Wallpaper& now) {
   return false;
 }
 
+void Desktop::takeUsersPicks(const Wallpaper& now, Wallpaper* record) {
+  if (!now.empty() && !showsOurs(now)) *record = now;
+}
+
 void setToolRunner(std::function<ToolRun(const Command&, bool, int)> fake) { runner = std::move(fake); }
 
 bool callTool(const Command& command, std::string* output, std::string* err) {
@@ -37,6 +41,15 @@ bool callTool(const Command& command, std::string* output, std::string* err) {
   else if (!said.empty()) *err = command[0] + ": " + said;
   else *err = command[0] + " failed (exit status " + std::to_string(r.status) + ")";
   return false;
+}
+
+void putSetting(Wallpaper* wallpaper, const std::string& key, const std::string& value) {
+  for (auto& entry : *wallpaper)
+    if (entry.first == key) {
+      entry.second = value;
+      return;
+    }
+  wallpaper->emplace_back(key, value);
 }
 
 bool isGlobePicture(const std::string& value) {

@@ -29,7 +29,12 @@ class Desktop {
   virtual bool read(Wallpaper* now, std::string* err) = 0;
   /// Whether what `now` shows is globe's picture (any run's).
   virtual bool showsOurs(const Wallpaper& now);
-  /// Shows the pictures (see desktopShow).
+  /// Puts into the user's record what `now` shows of the user's own, part
+  /// by part (a monitor's, a key's): all of it at first, later a new pick
+  /// of theirs. Here: the whole of `now` when none of it is globe's.
+  virtual void takeUsersPicks(const Wallpaper& now, Wallpaper* record);
+  /// Shows the pictures (see desktopShow): true when the desktop took any
+  /// part of them, *err then saying what it did not take.
   virtual bool show(const std::vector<DesktopPicture>& pictures, std::string* err) = 0;
   /// Puts the recorded wallpaper back wherever `now` shows globe's picture;
   /// with an empty record, the desktop's plain background there.
@@ -47,6 +52,8 @@ bool callTool(const Command& command, std::string* output, std::string* err);
 /// place (an empty function puts runTool back).
 void setToolRunner(std::function<ToolRun(const Command& command, bool wantOutput, int seconds)> runner);
 
+/// Sets key to value in the wallpaper, in its place, else at the end.
+void putSetting(Wallpaper* wallpaper, const std::string& key, const std::string& value);
 /// A file's URI ("file:///..."), every byte but letters, digits and
 /// "/-._~" percent-encoded.
 std::string fileUri(const std::string& path);

@@ -1,9 +1,10 @@
 // The thin entry: the setup strings, and the rule that keeps the user's
-// wallpaper safe on every desktop. Before globe's first picture replaces
-// the user's wallpaper, that wallpaper is recorded (GLOBE.WALLPAPER); if it
-// cannot be, globe's picture is not shown. "none" gives the record back
-// only where the desktop still shows globe's picture, and the record goes
-// once given back or once the user has put something else there.
+// wallpaper safe on every desktop. Before each picture, what the desktop
+// shows of the user's own (at first all of it; later a new pick of theirs)
+// goes into the user's record; if it cannot, globe's picture is not shown.
+// "none" gives the record back only where the desktop still shows globe's
+// picture, and the record goes once given back or once the user has put
+// something else there.
 #include "desktop/desktop.h"
 
 #include <cstdlib>
@@ -16,7 +17,6 @@
 namespace {
 
 std::unique_ptr<Desktop> desktop;  // chosen by WinQueryObject
-bool usersRecorded = false;
 std::string lastError;
 
 Desktop& chosen() {
@@ -29,22 +29,24 @@ bool failed(const std::string& why) {
   return false;
 }
 
-// What shows now is recorded unless it is globe's own (a crashed run's:
-// the record it left stays).
+// What shows now of the user's own joins their record (a crashed run's
+// picture is not theirs: the record it left stays).
 bool recordUsersWallpaper() {
-  Wallpaper now;
-  if (!desktop->read(&now, &lastError)) return false;
-  if (now.empty() || desktop->showsOurs(now)) return true;
+  Wallpaper now, record;
   std::string why;
-  if (!saveWallpaperRecord(desktop->name(), now, &why))
+  if (!desktop->read(&now, &lastError)) return false;
+  if (!loadWallpaperRecord(desktop->name(), &record, &why)) return failed("cannot record it: " + why);
+  Wallpaper updated = record;
+  desktop->takeUsersPicks(now, &updated);
+  if (updated != record && !saveWallpaperRecord(desktop->name(), updated, &why))
     return failed("cannot record it: " + why);
   return true;
 }
 
+// True when the desktop took any part of the pictures; lastError says what
+// it did not take.
 bool show(const std::vector<DesktopPicture>& pictures) {
-  if (!usersRecorded && !recordUsersWallpaper()) return false;
-  usersRecorded = true;
-  return desktop->show(pictures, &lastError);
+  return recordUsersWallpaper() && desktop->show(pictures, &lastError);
 }
 
 bool giveBack() {
@@ -52,7 +54,7 @@ bool giveBack() {
   if (!desktop->read(&now, &lastError)) return false;
   std::string why;
   if (desktop->showsOurs(now)) {
-    loadWallpaperRecord(desktop->name(), &record);
+    if (!loadWallpaperRecord(desktop->name(), &record, &why)) return failed(why);
     if (!desktop->giveBack(record, now, &lastError)) return false;
   } else {
     desktop->forget();  // the user put a wallpaper of their own there
@@ -66,7 +68,6 @@ bool giveBack() {
 HOBJECT WinQueryObject(const char* objectId) {
   if (strcmp(objectId, "<WP_DESKTOP>") != 0) return 0;
   desktop = chooseDesktop();
-  usersRecorded = false;
   return strcmp(desktop->name(), "none") == 0 ? 0 : 1;
 }
 

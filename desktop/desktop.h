@@ -48,13 +48,15 @@ HOBJECT WinQueryObject(const char* objectId);
 bool desktopChosenNone();
 /// Applies a setup string: "BACKGROUND=path" shows the bitmap file,
 /// "BACKGROUND=none" gives back the wallpaper globe replaced. Returns true
-/// when the desktop took it; see desktopError() otherwise.
+/// when the desktop took it (a picture: any part of it); see desktopError()
+/// otherwise.
 bool WinSetObjectData(HOBJECT object, const char* setup);
 /// Shows the pictures made for the layout desktopLayout gave last: one
 /// spanned picture, or one per monitor size. "BACKGROUND=path" is one
-/// picture for every monitor.
+/// picture for every monitor. True when the desktop took any part of them.
 bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures);
-/// One line telling why the last request failed.
+/// One line telling why the last request failed, or what part of a
+/// picture it took the desktop did not; empty when all went well.
 std::string desktopError();
 /// The chosen desktop's monitors as they are now; false when it cannot
 /// tell.

@@ -51,9 +51,34 @@ class Gnome : public Desktop {
            Desktop::layout(layout, err);
   }
 
+  // A picture key the user set to a picture of theirs is their pick, with
+  // the options shown beside it.
+  void takeUsersPicks(const Wallpaper& now, Wallpaper* record) override {
+    bool picked = false;
+    for (const auto& [key, value] : now)
+      if (key != "picture-options" && !isGlobePicture(value)) {
+        putSetting(record, key, value);
+        picked = true;
+      }
+    for (const auto& [key, value] : now)
+      if (key == "picture-options" && picked) putSetting(record, key, value);
+  }
+
+  // The picture counts as shown once a picture key names it, whatever
+  // the other keys did.
   bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
     const std::string uri = gvariantString(fileUri(pictures.front().path));
-    return set({{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "spanned"}}, err);
+    bool named = false;
+    for (const auto& [key, value] : Wallpaper{{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "spanned"}}) {
+      std::string why;
+      if (callTool({"gsettings", "set", schema_, key, value}, nullptr, &why)) {
+        named = named || key != "picture-options";
+      } else if (err->empty()) {
+        *err = why;
+      }
+      if (!named) return false;  // nothing of it shows
+    }
+    return true;
   }
 
   // Each picture key back where it still names globe's picture (the user

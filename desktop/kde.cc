@@ -2,6 +2,7 @@
 // the picture of its screen, reads and gives back each desktop's own
 // wallpaper. The screens' physical modes come from KScreen on Wayland,
 // where Plasma's own geometry is in scaled units; on X11 from Plasma.
+#include <algorithm>
 #include <cstdlib>
 
 #include "desktop/backend.h"
@@ -38,17 +39,26 @@ class Kde : public Desktop {
     return callTool(kdeShowCommand(monitors_, pictures), nullptr, err);
   }
 
-  // Only the desktops that show globe's picture get theirs back.
-  bool giveBack(const Wallpaper& record, const Wallpaper& now, std::string* err) override {
-    std::vector<std::string> ours;
+  // Each desktop that shows no picture of globe's: all its settings.
+  void takeUsersPicks(const Wallpaper& now, Wallpaper* record) override {
+    const std::vector<std::string> ours = oursIn(now);
     for (const auto& [key, value] : now)
-      if (key.size() > 6 && key.compare(key.size() - 6, 6, "/Image") == 0 && isGlobePicture(value))
-        ours.push_back(key.substr(0, key.size() - 6));
+      if (std::find(ours.begin(), ours.end(), idOf(key)) == ours.end()) putSetting(record, key, value);
+  }
+
+  // Only the desktops that show globe's picture get theirs back; one that
+  // came during the run (a monitor plugged in) gets the first recorded
+  // desktop's.
+  bool giveBack(const Wallpaper& record, const Wallpaper& now, std::string* err) override {
+    const std::vector<std::string> ours = oursIn(now);
+    const std::string main = record.empty() ? "" : idOf(record.front().first);
     Wallpaper back;
-    for (const auto& entry : record)
-      for (const std::string& id : ours)
-        if (entry.first.compare(0, id.size() + 1, id + "/") == 0) back.push_back(entry);
-    if (!record.empty() && back.empty()) return true;  // none of them was recorded
+    for (const std::string& id : ours) {
+      bool recorded = false;
+      for (const auto& entry : record) recorded = recorded || idOf(entry.first) == id;
+      for (const auto& [key, value] : record)
+        if (idOf(key) == (recorded ? id : main)) back.emplace_back(id + key.substr(idOf(key).size()), value);
+    }
     const Command command = record.empty() ? kdePlainBlackCommand(ours) : kdeRestoreCommand(back);
     if (command.empty()) {
       *err = "the kept KDE wallpaper is damaged";
@@ -58,6 +68,16 @@ class Kde : public Desktop {
   }
 
  private:
+  // "<id>/Image" is "<id>".
+  static std::string idOf(const std::string& key) { return key.substr(0, key.rfind('/')); }
+  static std::vector<std::string> oursIn(const Wallpaper& now) {
+    std::vector<std::string> ours;
+    for (const auto& [key, value] : now)
+      if (key.size() > 6 && key.compare(key.size() - 6, 6, "/Image") == 0 && isGlobePicture(value))
+        ours.push_back(idOf(key));
+    return ours;
+  }
+
   std::vector<Monitor> monitors_;  // as the last layout found them
 };
 

@@ -6,26 +6,32 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/sem.h"
 
 namespace {
 
 constexpr size_t kMostBytes = 1 << 20;  // a record is a few lines
+using Records = std::map<std::string, Wallpaper>;
 
-// Every desktop's record in the file; false when the file cannot be read
-// (missing counts as empty).
-bool loadAll(std::map<std::string, Wallpaper>* all, std::string* why) {
-  if (isOtherThanFile(kWallpaperRecordFile)) {
-    *why = std::string(kWallpaperRecordFile) + " is not a regular file";
+// Every desktop's record in the file at path; false when the file cannot be
+// read whole (missing counts as empty).
+bool loadAll(const std::string& path, Records* all, std::string* why) {
+  if (isOtherThanFile(path.c_str())) {
+    *why = path + " is not a regular file";
     return false;
   }
-  SharedFile in(kWallpaperRecordFile);
+  SharedFile in(path.c_str());
   if (!in.isOpen()) {
     if (errno == ENOENT) return true;
-    *why = std::string(kWallpaperRecordFile) + ": " + strerror(errno);
+    *why = path + ": " + strerror(errno);
     return false;
   }
-  std::string text(kMostBytes, '\0');
+  std::string text(kMostBytes + 1, '\0');
   text.resize(readFully(in.fd(), text.data(), text.size()));
+  if (text.size() > kMostBytes) {
+    *why = path + " is too big for a wallpaper record";  // never rewritten shorter
+    return false;
+  }
   std::stringstream lines(text);
   Wallpaper* current = nullptr;
   for (std::string line; std::getline(lines, line);) {
@@ -37,23 +43,7 @@ bool loadAll(std::map<std::string, Wallpaper>* all, std::string* why) {
   return true;
 }
 
-}  // namespace
-
-bool loadWallpaperRecord(const std::string& desktop, Wallpaper* record) {
-  std::map<std::string, Wallpaper> all;
-  std::string why;
-  if (!loadAll(&all, &why)) return false;
-  const auto it = all.find(desktop);
-  if (it == all.end() || it->second.empty()) return false;
-  *record = it->second;
-  return true;
-}
-
-bool saveWallpaperRecord(const std::string& desktop, const Wallpaper& record, std::string* why) {
-  std::map<std::string, Wallpaper> all;
-  if (!loadAll(&all, why)) return false;
-  if (record.empty() && !all.count(desktop)) return true;
-  all[desktop] = record;
+bool saveAll(const std::string& path, const Records& all, std::string* why) {
   std::string text;
   for (const auto& [name, values] : all) {
     if (values.empty()) continue;
@@ -67,11 +57,50 @@ bool saveWallpaperRecord(const std::string& desktop, const Wallpaper& record, st
     }
   }
   if (text.empty()) {
-    if (removeFile(kWallpaperRecordFile) || errno == ENOENT) return true;
+    if (removeFile(path.c_str()) || errno == ENOENT) return true;
   } else {
     ReplacingFile file;
-    if (file.open(kWallpaperRecordFile) && file.write(text.data(), text.size()) && file.commit()) return true;
+    if (file.open(path.c_str()) && file.write(text.data(), text.size()) && file.commit()) return true;
   }
-  *why = std::string(kWallpaperRecordFile) + ": " + strerror(errno);
+  *why = path + ": " + strerror(errno);
   return false;
+}
+
+// This user's records, with those an earlier version left in the working
+// directory taken in (a desktop recorded in both keeps the user's record)
+// and that file then removed.
+bool loadRecords(std::string* path, Records* all, std::string* why) {
+  if (!privateFilePath("wallpaper", path, why) || !loadAll(*path, all, why)) return false;
+  if (!isRegularFile(kEarlierRecordFile)) return true;
+  Records earlier;
+  if (!loadAll(kEarlierRecordFile, &earlier, why)) return false;
+  for (auto& [name, values] : earlier)
+    if (!all->count(name)) (*all)[name] = values;
+  if (!saveAll(*path, *all, why)) return false;
+  removeFile(kEarlierRecordFile);
+  return true;
+}
+
+}  // namespace
+
+bool loadWallpaperRecord(const std::string& desktop, Wallpaper* record, std::string* why) {
+  std::string path;
+  Records all;
+  record->clear();
+  if (!loadRecords(&path, &all, why)) return false;
+  const auto it = all.find(desktop);
+  if (it != all.end()) *record = it->second;
+  return true;
+}
+
+bool saveWallpaperRecord(const std::string& desktop, const Wallpaper& record, std::string* why) {
+  std::string path;
+  Records all;
+  if (!loadRecords(&path, &all, why)) return false;
+  if (record.empty() && !all.count(desktop)) return true;
+  Wallpaper& kept = all[desktop];
+  kept.clear();
+  for (const auto& entry : record)
+    if (!isGlobePicture(entry.second)) kept.push_back(entry);  // globe's own is never the user's
+  return saveAll(path, all, why);
 }

@@ -2,11 +2,18 @@
 // current mode (physical pixels, sharp at any scale). sway cannot say what
 // it shows, but its configuration (`swaymsg -t get_config`) holds the
 // user's "output ... bg ..." lines: those are the wallpaper given back.
+#include <dirent.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <utility>
 
 #include "desktop/sway.h"
+#include "platform/files.h"
 #include "desktop/value_text.h"
 
 namespace {
@@ -29,6 +36,13 @@ std::string background(const std::string& line, const std::vector<std::string>& 
   return "";
 }
 
+// The NUL-ended fields of a process's command line or environment.
+std::vector<std::string> fields(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size(); at += out.back().size() + 1) out.emplace_back(text.c_str() + at);
+  return out;
+}
+
 // sway joins swaymsg's arguments into one command: nothing that could end
 // it or start another.
 bool safe(const std::string& s) { return !s.empty() && s.find_first_of(";,\n") == std::string::npos; }
@@ -45,15 +59,21 @@ class Sway : public Desktop {
     return true;
   }
 
+  // The backgrounds of sway's configuration, and the pictures its swaybg
+  // shows now, each as ("@shown", path).
   bool read(Wallpaper* now, std::string* err) override {
     std::string config;
     if (!callTool({"swaymsg", "-t", "get_config", "-r"}, &config, err)) return false;
     *now = swayBackgrounds(config);
+    const char* sock = getenv("SWAYSOCK");
+    seen_ = swaybgPictures(sock ? sock : "", &shown_);
+    for (const std::string& path : shown_) now->emplace_back("@shown", path);
     return true;
   }
 
-  // What sway shows cannot be read back: ours from our first picture on.
-  bool showsOurs(const Wallpaper& now) override { return showed_ || Desktop::showsOurs(now); }
+  // What swaybg shows, when its processes can be seen; else ours from this
+  // run's first picture on.
+  bool showsOurs(const Wallpaper& now) override { return seen_ ? Desktop::showsOurs(now) : showed_; }
 
   // Every output the first picture, then each output of another size its
   // own, in one command.
@@ -69,16 +89,20 @@ class Sway : public Desktop {
     for (const Monitor& m : monitors_)
       if (const DesktopPicture& p = pictureFor(pictures, m); &p != &pictures.front() && isName(m.name))
         command += ", " + background(m.name, p);
-    showed_ = callTool({"swaymsg", command}, nullptr, err) || showed_;
-    return showed_;
+    if (!callTool({"swaymsg", command}, nullptr, err)) return false;
+    showed_ = true;
+    return true;
   }
 
-  // Black first, then the user's lines in their order.
-  bool giveBack(const Wallpaper& record, const Wallpaper&, std::string* err) override {
+  // Black first, then the configuration's lines as they are now (the
+  // user's newest) in their order.
+  bool giveBack(const Wallpaper&, const Wallpaper& now, std::string* err) override {
     if (!callTool({"swaymsg", "output", "*", "bg", "#000000", "solid_color"}, nullptr, err)) return false;
-    for (const auto& [output, arguments] : record)
-      if (safe(output) && safe(arguments) && !callTool({"swaymsg", "output", output, "bg", arguments}, nullptr, err))
+    for (const auto& [output, arguments] : now)
+      if (output != "@shown" && safe(output) && safe(arguments) &&
+          !callTool({"swaymsg", "output", output, "bg", arguments}, nullptr, err))
         return false;
+    showed_ = false;
     return true;
   }
 
@@ -92,11 +116,36 @@ class Sway : public Desktop {
                              std::string::npos;
   }
 
-  bool showed_ = false;
+  bool showed_ = false;            // this run's picture taken, not given back
+  bool seen_ = false;              // swaybg's pictures could be read
+  std::vector<std::string> shown_;  // what they were
   std::vector<Monitor> monitors_;  // as the last layout found them
 };
 
 }  // namespace
+
+bool swaybgPictures(const std::string& swaysock, std::vector<std::string>* pictures) {
+  pictures->clear();
+  DIR* proc = swaysock.empty() ? nullptr : opendir("/proc");
+  if (!proc) return false;
+  const std::string mark = "SWAYSOCK=" + swaysock;
+  while (const dirent* entry = readdir(proc)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    std::string line, environment, why;
+    if (!readRegularFile(dir + "/cmdline", &line, &why)) continue;
+    const std::vector<std::string> argv = fields(line);
+    if (argv.empty() || argv[0].substr(argv[0].rfind('/') + 1) != "swaybg") continue;
+    // sway hands its own socket to what it starts: this sway's swaybg.
+    if (!readRegularFile(dir + "/environ", &environment, &why)) continue;
+    const std::vector<std::string> variables = fields(environment);
+    if (std::find(variables.begin(), variables.end(), mark) == variables.end()) continue;
+    for (size_t k = 1; k + 1 < argv.size(); ++k)
+      if (argv[k] == "-i" || argv[k] == "--image") pictures->push_back(argv[k + 1]);
+  }
+  closedir(proc);
+  return true;
+}
 
 DesktopLayout swayLayout(const std::string& json) {
   DesktopLayout layout;

@@ -2,6 +2,7 @@
 // configuration.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "desktop/backend.h"
 
@@ -12,3 +13,6 @@ DesktopLayout swayLayout(const std::string& json);
 /// The backgrounds in sway's configuration (`swaymsg -t get_config -r`,
 /// JSON): each output name with the arguments after its "bg".
 Wallpaper swayBackgrounds(const std::string& json);
+/// The pictures the swaybg processes of the sway at this socket show (their
+/// -i arguments); false when the processes cannot be listed.
+bool swaybgPictures(const std::string& swaysock, std::vector<std::string>* pictures);

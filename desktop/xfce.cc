@@ -51,26 +51,47 @@ class Xfce : public Desktop {
       *err = "xfce4-desktop: no backdrop and no monitor found";
       return false;
     }
-    for (const std::string& b : backdrops)
-      if (!set(channel, b + kImage, "string", picture.path, err) || !set(channel, b + kStyle, "int", kSpanning, err))
-        return false;
-    return true;
+    bool any = false;  // shown when any backdrop took it
+    for (const std::string& b : backdrops) {
+      std::string why;
+      if (set(channel, b + kImage, "string", picture.path, &why) && set(channel, b + kStyle, "int", kSpanning, &why))
+        any = true;
+      else if (err->empty())
+        *err = why;
+    }
+    return any;
   }
 
-  // The recorded picture and style of each backdrop that shows ours; no
-  // picture where nothing was recorded.
+  // Each backdrop that shows a picture of the user's: its picture and style.
+  void takeUsersPicks(const Wallpaper& now, Wallpaper* record) override {
+    const std::map<std::string, std::string> shown(now.begin(), now.end());
+    for (const auto& [key, value] : now) {
+      if (!endsWith(key, kImage) || isGlobePicture(value)) continue;
+      putSetting(record, key, value);
+      const auto style = shown.find(backdropOf(key) + kStyle);
+      if (style != shown.end()) putSetting(record, style->first, style->second);
+    }
+  }
+
+  // The recorded picture and style of each backdrop that shows ours; a
+  // backdrop that came during the run (a monitor plugged in) gets the
+  // user's first recorded one; no picture where nothing was recorded.
   bool giveBack(const Wallpaper& record, const Wallpaper& now, std::string* err) override {
     std::map<std::string, std::string> channel(now.begin(), now.end()), kept;
     for (const auto& [key, value] : record)
       if (key.compare(0, 10, "/backdrop/") == 0 && (endsWith(key, kImage) || endsWith(key, kStyle)))
         kept[key] = value;  // a damaged record sets no other property
+    std::string main;  // the first backdrop recorded whole
+    for (const auto& [key, value] : record)
+      if (main.empty() && endsWith(key, kImage) && kept.count(key) && kept.count(backdropOf(key) + kStyle))
+        main = backdropOf(key);
     for (const auto& [key, value] : now) {
       if (!endsWith(key, kImage) || !isGlobePicture(value)) continue;
       const std::string b = backdropOf(key);
-      const bool ok = kept.count(b + kImage) && kept.count(b + kStyle)
-                          ? set(channel, b + kImage, "string", kept[b + kImage], err) &&
-                                set(channel, b + kStyle, "int", kept[b + kStyle], err)
-                          : set(channel, b + kStyle, "int", kNoImage, err);
+      const std::string from = kept.count(b + kImage) && kept.count(b + kStyle) ? b : main;
+      const bool ok = !from.empty() ? set(channel, b + kImage, "string", kept[from + kImage], err) &&
+                                          set(channel, b + kStyle, "int", kept[from + kStyle], err)
+                                    : set(channel, b + kStyle, "int", kNoImage, err);
       if (!ok) return false;
     }
     return true;

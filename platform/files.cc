@@ -94,7 +94,8 @@ bool readRegularFile(const std::string& path, std::string* text, std::string* wh
   struct stat st;
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (regular) {
-    text->resize(static_cast<size_t>(st.st_size));
+    // The kernel's files (/proc) say 0 bytes: read what they give, up to 64 KiB.
+    text->resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 65536);
     text->resize(readFully(fd, text->data(), text->size()));
   }
   close(fd);

@@ -61,7 +61,8 @@ bool setMode(const std::string& path, unsigned mode);
 /// (0700); one that others may write, or of another user, stays as it is.
 void tightenToPrivate(const std::string& dir);
 
-/// Reads a small file without ever waiting on it: a missing file is empty;
+/// Reads a small file without ever waiting on it (one of the kernel's, as
+/// /proc/PID/stat, up to 64 KiB): a missing file is empty;
 /// anything but a regular file (a FIFO, a directory) is refused, with the
 /// reason in *why.
 bool readRegularFile(const std::string& path, std::string* text, std::string* why);

@@ -86,6 +86,19 @@ bool lockPath(const char* name, std::string* path) {
 
 bool heldByEarlierVersion(const char* name, SemHolder* holder);
 
+}  // namespace
+
+bool privateFilePath(const std::string& name, std::string* path, std::string* why) {
+  if (!lockDirectory(path)) {
+    *why = lastError;
+    return false;
+  }
+  *path += "/heliorama-" + name + "@" + machineName();
+  return true;
+}
+
+namespace {
+
 // The lock file's record: "pid" or "pid note". A failed write leaves the
 // lock held all the same; only the record is missing.
 void recordHolder(int fd, const std::string& note) {

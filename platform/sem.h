@@ -55,6 +55,10 @@ enum class Holding { none, held, unknown };
 /// process is not believed) and its note; unknown, with semError() saying
 /// why, when that cannot be told (the lock directory refused, say).
 Holding semHolder(const char* name, SemHolder* holder);
+/// A file of this user's on this machine beside the locks (in the same
+/// private directory): DIR/heliorama-NAME@HOST. False, with *why, when the
+/// directory cannot be had.
+bool privateFilePath(const std::string& name, std::string* path, std::string* why);
 /// The pid in a line of the kernel's lock table (/proc/locks: "1: FLOCK
 /// ADVISORY WRITE pid major:minor:inode start end", the device in hex)
 /// when it is an exclusive flock on that device and inode; else 0.

@@ -55,6 +55,7 @@ void terminationHandler(int signal) {
 
 namespace {
 
+constexpr size_t kMostMonitors = 16;
 Thread panel;
 
 // Before the console starts: with a terminal on standard output, else on
@@ -151,9 +152,12 @@ bool keepsLastImage() {
   return std::atomic_ref<uint8_t>(settings.modeFlags).load() & saveOnExit;
 }
 
-// Whether the desktop took the request; the first failure goes to row 9.
+// Whether the desktop took the request (a picture: any part of it); the
+// first failure, or part not taken, goes to row 9.
 bool desktopTook(bool took) {
-  if (!took) reportDesktopProblem("Wallpaper not changed: " + desktopError());
+  const std::string why = desktopError();
+  if (!took) reportDesktopProblem("Wallpaper not changed: " + why);
+  else if (!why.empty()) reportDesktopProblem("Wallpaper partly changed: " + why);
   return took;
 }
 
@@ -170,6 +174,13 @@ DesktopLayout currentLayout() {
   const char* fixed = getenv("HELIORAMA_SCREEN");
   if ((fixed && *fixed) || !desktopObject || !desktopLayout(&layout))
     layout = {screenWidth, screenHeight, true, {{"", 0, 0, screenWidth, screenHeight}}};
+  // Past that, a picture each costs more than it shows: the others get the
+  // first monitor's picture where the desktop gives each its own, else the
+  // background.
+  if (layout.monitors.size() > kMostMonitors) {
+    layout.monitors.resize(kMostMonitors);
+    reportDesktopProblem("Only the first " + std::to_string(kMostMonitors) + " monitors get a globe of their own");
+  }
   return layout;
 }
 

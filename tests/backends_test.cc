@@ -8,6 +8,7 @@
 
 #include "desktop/backend.h"
 #include "desktop/record.h"
+#include "platform/files.h"
 #include "test_util.h"
 
 namespace {
@@ -146,7 +147,9 @@ TEST_F(BackendTest, UsersWallpaperComesBackWhereOursShows) {
     ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
     EXPECT_EQ(shown(c.desktop, fake), before);
     Wallpaper record;
-    EXPECT_FALSE(loadWallpaperRecord(c.desktop, &record));  // given back: the record goes
+    std::string why;
+    ASSERT_TRUE(loadWallpaperRecord(c.desktop, &record, &why)) << why;
+    EXPECT_TRUE(record.empty());  // given back: the record goes
   }
 }
 
@@ -191,6 +194,116 @@ TEST_F(BackendTest, UnreadableWallpaperIsNeverReplaced) {
     EXPECT_FALSE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP"));
     EXPECT_EQ(desktopError(), tool + ": refused");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A pick of the user's while globe runs is recorded at the next refresh,
+// which paints over it; the stop gives back that newest pick.
+TEST_F(BackendTest, NewPickSurvivesARefresh) {
+  for (const Case& c : kCases) {
+    if (!c.userPicks) continue;
+    SCOPED_TRACE(c.desktop);
+    FakeDesktop fake;
+    begin(c, &fake);
+    const HOBJECT object = start(c, &fake);
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+    c.userPicks(fake);
+    Store picked;
+    for (const auto& [key, value] : fake.settings)
+      if (value.find("new.png") != std::string::npos) picked[key] = value;
+    ASSERT_FALSE(picked.empty());
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB001.BMP")) << desktopError();
+    for (const auto& [key, value] : picked) EXPECT_NE(fake.settings[key].find("ZGLOB001"), std::string::npos) << key;
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+    for (const auto& [key, value] : picked) EXPECT_EQ(fake.settings[key], value) << key;
+  }
+}
+
+// A monitor plugged in during the run gets globe's picture, and at the
+// stop the user's first recorded wallpaper; none keeps globe's.
+TEST_F(BackendTest, MonitorPluggedInDuringTheRunIsGivenBackToo) {
+  const Case& xfce = kCases[1];
+  FakeDesktop fake;
+  begin(xfce, &fake);
+  const HOBJECT object = start(xfce, &fake);
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+  const std::string c = "/backdrop/screen0/monitorC/workspace0";
+  fake.settings[c + "/last-image"] = "/usr/share/backgrounds/xfce/default.png";  // xfdesktop's own choice
+  fake.settings[c + "/image-style"] = "5";
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB001.BMP")) << desktopError();
+  EXPECT_EQ(fake.settings[c + "/last-image"], "/p/ZGLOB001.BMP");
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+  for (const auto& [key, value] : fake.settings) EXPECT_EQ(value.find("ZGLOB"), std::string::npos) << key;
+  // Its own wallpaper was seen before globe's picture came: it is recorded.
+  EXPECT_EQ(fake.settings[c + "/last-image"], "/usr/share/backgrounds/xfce/default.png");
+
+  // Plugged in and painted over by a crashed run: the main wallpaper.
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB002.BMP")) << desktopError();
+  const std::string d = "/backdrop/screen0/monitorD/workspace0";
+  fake.settings[d + "/last-image"] = "/p/ZGLOB002.BMP";
+  fake.settings[d + "/image-style"] = "6";
+  const HOBJECT again = start(xfce, &fake);
+  ASSERT_TRUE(WinSetObjectData(again, "BACKGROUND=none")) << desktopError();
+  EXPECT_EQ(fake.settings[d + "/last-image"], "/home/u/a.png");
+  EXPECT_EQ(fake.settings[d + "/image-style"], "5");
+}
+
+// A picture counts as shown when the desktop took any part of it, and the
+// part it did not take is told; a refused one never counts.
+TEST_F(BackendTest, PartTakenIsShownRefusedIsNot) {
+  const Case& gnome = kCases[0];
+  FakeDesktop fake;
+  begin(gnome, &fake);
+  fake.fail = "gsettings set org.gnome.desktop.background picture-uri-dark";
+  HOBJECT object = start(gnome, &fake);
+  EXPECT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP"));
+  EXPECT_EQ(desktopError(), "gsettings: refused");
+  EXPECT_EQ(fake.settings["picture-uri"], "'file:///p/ZGLOB000.BMP'");
+  EXPECT_EQ(fake.settings["picture-options"], "spanned");
+
+  const Case& sway = kCases[2];
+  begin(sway, &fake);
+  fake.fail.clear();
+  object = start(sway, &fake);
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+  fake.fail = "swaymsg output * bg \"/p/ZGLOB001";
+  EXPECT_FALSE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB001.BMP"));
+  EXPECT_EQ(desktopError(), "swaymsg: refused");
+  EXPECT_EQ(fake.screen["*"], "\"/p/ZGLOB000.BMP\" fill");
+  fake.fail.clear();
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+  EXPECT_EQ(fake.screen, sway.usersScreen);
+}
+
+// A crash in one directory, the stop in another: the record is the user's,
+// wherever globe runs; one an earlier version left in a directory counts.
+TEST_F(BackendTest, RecordFollowsTheUserNotTheDirectory) {
+  const Case& gnome = kCases[0];
+  FakeDesktop fake;
+  begin(gnome, &fake);
+  ASSERT_EQ(mkdir("a", 0700), 0);
+  ASSERT_EQ(mkdir("b", 0700), 0);
+  ASSERT_EQ(chdir("a"), 0);
+  HOBJECT object = start(gnome, &fake);
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/w/a/ZGLOB000.BMP")) << desktopError();
+  ASSERT_EQ(chdir("../b"), 0);  // the first copy crashed; the next runs here
+  object = start(gnome, &fake);
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/w/b/ZGLOB000.BMP")) << desktopError();
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+  EXPECT_EQ(fake.settings, gnome.users);
+
+  // An earlier version's record in the working directory, globe's picture on show.
+  const std::string earlier = "desktop=gnome\npicture-uri='file:///old.png'\npicture-options='zoom'\n";
+  writeBytes("GLOBE.WALLPAPER", std::vector<uint8_t>(earlier.begin(), earlier.end()));
+  fake.settings["picture-uri"] = fake.settings["picture-uri-dark"] = "'file:///w/b/ZGLOB003.BMP'";
+  object = start(gnome, &fake);
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+  EXPECT_EQ(fake.settings["picture-uri"], "'file:///old.png'");
+  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));
+  ASSERT_EQ(chdir(".."), 0);
 }
 
 }  // namespace

@@ -75,39 +75,68 @@ TEST(DesktopTest, NoDisplayNoDesktop) {
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
 }
 
+// The record's file: beside the locks (this test's directory).
+std::string recordFile() {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return std::string(getenv("HELIORAMA_LOCK_DIR")) + "/heliorama-wallpaper@" + host;
+}
+
 // Each desktop's record is its own: writing or dropping one keeps the
-// others; a file left by an earlier version (one record) still reads; a
-// record that cannot be written says why.
+// others; a file left in the working directory by an earlier version is
+// taken in once (a desktop recorded in both keeps this user's record) and
+// removed; globe's own pictures are never recorded; a record that cannot
+// be written, or read whole, says why and is left as it is.
 using WallpaperRecordTest = InTempDir;
 
 TEST_F(WallpaperRecordTest, OneRecordPerDesktop) {
-  writeBytes("GLOBE.WALLPAPER", {'d', 'e', 's', 'k', 't', 'o', 'p', '=', 'x', '1', '1', '\n',
-                                 'p', 'i', 'x', 'm', 'a', 'p', '=', '7', '\n'});
-  Wallpaper x11;
-  ASSERT_TRUE(loadWallpaperRecord("x11", &x11));
-  EXPECT_EQ(x11, (Wallpaper{{"pixmap", "7"}}));
   std::string why;
+  ASSERT_TRUE(saveWallpaperRecord("gnome", {{"picture-uri", "'file:///kept.png'"}}, &why)) << why;
+  writeBytes("GLOBE.WALLPAPER", {'d', 'e', 's', 'k', 't', 'o', 'p', '=', 'x', '1', '1', '\n',
+                                 'p', 'i', 'x', 'm', 'a', 'p', '=', '7', '\n', 'd', 'e', 's', 'k', 't', 'o', 'p', '=',
+                                 'g', 'n', 'o', 'm', 'e', '\n', 'a', '=', 'b', '\n'});
+  Wallpaper x11, got;
+  ASSERT_TRUE(loadWallpaperRecord("x11", &x11, &why)) << why;
+  EXPECT_EQ(x11, (Wallpaper{{"pixmap", "7"}}));
+  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));  // taken in
+  ASSERT_TRUE(loadWallpaperRecord("gnome", &got, &why)) << why;
+  EXPECT_EQ(got, (Wallpaper{{"picture-uri", "'file:///kept.png'"}}));
+
   const Wallpaper gnome = {{"picture-uri", "'file:///home/ann/a=b.jpg'"}, {"picture-options", "'zoom'"}};
   ASSERT_TRUE(saveWallpaperRecord("gnome", gnome, &why)) << why;
   ASSERT_TRUE(saveWallpaperRecord("x11", {{"pixmap", "9"}}, &why)) << why;
-  Wallpaper got;
-  ASSERT_TRUE(loadWallpaperRecord("gnome", &got));
+  ASSERT_TRUE(loadWallpaperRecord("gnome", &got, &why)) << why;
   EXPECT_EQ(got, gnome);
-  ASSERT_TRUE(loadWallpaperRecord("x11", &got));
+  ASSERT_TRUE(loadWallpaperRecord("x11", &got, &why)) << why;
   EXPECT_EQ(got, (Wallpaper{{"pixmap", "9"}}));
-  EXPECT_FALSE(loadWallpaperRecord("xfce", &got));
+  ASSERT_TRUE(loadWallpaperRecord("xfce", &got, &why)) << why;
+  EXPECT_TRUE(got.empty());
 
   ASSERT_TRUE(saveWallpaperRecord("x11", {}, &why)) << why;  // given back
-  EXPECT_FALSE(loadWallpaperRecord("x11", &got));
-  ASSERT_TRUE(loadWallpaperRecord("gnome", &got));
+  ASSERT_TRUE(loadWallpaperRecord("x11", &got, &why)) << why;
+  EXPECT_TRUE(got.empty());
+  ASSERT_TRUE(loadWallpaperRecord("gnome", &got, &why)) << why;
   EXPECT_EQ(got, gnome);
   ASSERT_TRUE(saveWallpaperRecord("gnome", {}, &why)) << why;
-  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));  // nothing left: no file
+  EXPECT_FALSE(isRegularFile(recordFile().c_str()));  // nothing left: no file
+
+  // Any run's picture, in any directory, is not the user's.
+  ASSERT_TRUE(saveWallpaperRecord("gnome", {{"picture-uri", "'file:///elsewhere/ZGLOB004-2.BMP'"},
+                                            {"picture-uri-dark", "'file:///home/ann/dark.png'"}}, &why));
+  ASSERT_TRUE(loadWallpaperRecord("gnome", &got, &why)) << why;
+  EXPECT_EQ(got, (Wallpaper{{"picture-uri-dark", "'file:///home/ann/dark.png'"}}));
 
   EXPECT_FALSE(saveWallpaperRecord("gnome", {{"picture-uri", "'a\nb'"}}, &why));  // kept wrong: not kept
-  ASSERT_EQ(mkdir("GLOBE.WALLPAPER", 0755), 0);
+  const std::vector<uint8_t> big(2 << 20, 'x');
+  writeBytes(recordFile(), big);
+  EXPECT_FALSE(loadWallpaperRecord("gnome", &got, &why));
   EXPECT_FALSE(saveWallpaperRecord("gnome", gnome, &why));
-  EXPECT_EQ(why, "GLOBE.WALLPAPER is not a regular file");
+  EXPECT_EQ(why, recordFile() + " is too big for a wallpaper record");
+  EXPECT_EQ(readBytes(recordFile()), big);  // never rewritten shorter
+  ASSERT_EQ(unlink(recordFile().c_str()), 0);
+  ASSERT_EQ(mkdir(recordFile().c_str(), 0755), 0);
+  EXPECT_FALSE(saveWallpaperRecord("gnome", gnome, &why));
+  EXPECT_EQ(why, recordFile() + " is not a regular file");
 }
 
 TEST(DesktopTest, SwayBackgroundsFromItsConfiguration) {
@@ -582,7 +611,7 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(desktopShow(x11, {picture})) << desktopError();
   const Pixmap ours = rootPixmap(d, "_XROOTPMAP_ID");
   EXPECT_TRUE(pixmapAlive(d, users));
-  const std::vector<uint8_t> record = readBytes("GLOBE.WALLPAPER");
+  const std::vector<uint8_t> record = readBytes(recordFile());
   EXPECT_EQ(std::string(record.begin(), record.end()), "desktop=x11\npixmap=" + std::to_string(users) + "\n");
   // Columns 14..17 on the left monitor, 46..49 on the right.
   for (int x : {15, 47}) EXPECT_EQ(pixelAt(d, ours, x, 23), kC) << x;
@@ -593,7 +622,7 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), None);
   EXPECT_FALSE(pixmapAlive(d, ours));
   EXPECT_EQ(pixelAt(d, root, 5, 5), 0x336699ul);
-  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));  // given back: the record goes
+  EXPECT_FALSE(isRegularFile(recordFile().c_str()));  // given back: the record goes
 
   // The user puts up a new picture while globe's shows: "none" leaves it,
   // drops the record and frees ours all the same.
@@ -604,14 +633,14 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), newer);
   EXPECT_EQ(pixelAt(d, root, 5, 5), 0x996633ul);
   EXPECT_FALSE(pixmapAlive(d, ours2));
-  EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));
+  EXPECT_FALSE(isRegularFile(recordFile().c_str()));
 
   // A record naming a window (as if damaged) gives black, never the window.
   ASSERT_TRUE(desktopShow(x11, {picture})) << desktopError();
   const Window window = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0xffffff);
   XSync(d, False);
   const std::string damaged = "desktop=x11\npixmap=" + std::to_string(window) + "\n";
-  writeBytes("GLOBE.WALLPAPER", std::vector<uint8_t>(damaged.begin(), damaged.end()));
+  writeBytes(recordFile(), std::vector<uint8_t>(damaged.begin(), damaged.end()));
   ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
   EXPECT_NE(rootPixmap(d, "_XROOTPMAP_ID"), static_cast<Pixmap>(window));
   EXPECT_EQ(pixelAt(d, root, 5, 5), 0ul);

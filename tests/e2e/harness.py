@@ -137,6 +137,10 @@ class ProgramTest(unittest.TestCase):
             t.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
+    def record(self):
+        """The user's wallpaper record: beside the locks."""
+        return os.path.join(self.env["HELIORAMA_LOCK_DIR"], "heliorama-wallpaper@" + socket.gethostname())
+
     def terminal(self):
         t = Terminal(self.dir, self.env)
         self.terminals.append(t)

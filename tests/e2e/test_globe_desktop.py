@@ -9,7 +9,7 @@ import unittest
 from PIL import Image
 
 from desktops import CrashMixin, ScreenMixin, SwaySession, XfceSession, require, start, start_xvfb
-from harness import ProgramTest, settings_file
+from harness import BIN, ProgramTest, settings_file
 
 
 class X11DesktopTest(CrashMixin, ProgramTest):
@@ -108,7 +108,7 @@ class X11DesktopTest(CrashMixin, ProgramTest):
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.root_property("_XROOTPMAP_ID"), mine)
         self.screen_shows((0x33, 0x66, 0x99), "the user's wallpaper")
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))
+        self.assertFalse(os.path.exists(self.record()))
 
         # A globe that crashed leaves its picture; the next run still knows
         # the user's from its record.
@@ -201,6 +201,15 @@ class SwayDesktopTest(SwaySession, ScreenMixin, ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         self.assertTrue(self.shows("ZGLOBE.BMP"))
+        # Later, from another directory: the kept picture is seen on show
+        # (swaybg's) and the configuration's background comes back.
+        other = os.path.join(self.dir, "elsewhere")
+        os.mkdir(other)
+        restore = subprocess.run([os.path.join(BIN, "globe"), "--restore-wallpaper"], cwd=other,
+                                 env=dict(os.environ, **self.env), capture_output=True, text=True)
+        self.assertEqual((restore.returncode, restore.stdout), (0, "The desktop shows your own wallpaper.\n"),
+                         restore.stderr)
+        self.assertTrue(self.shows((0x33, 0x66, 0x99)))
 
 
 class GnomeDesktopTest(CrashMixin, ProgramTest):
@@ -251,7 +260,7 @@ class GnomeDesktopTest(CrashMixin, ProgramTest):
         self.crash_then_clear(t)
         self.assertEqual({key: self.gsettings(key) for key in users}, users)
         # Globe's own picture showing and no record: picture-options none.
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))
+        self.assertFalse(os.path.exists(self.record()))
         self.gsettings_set("picture-uri", "'file://%s/ZGLOB009.BMP'" % self.dir)
         t = self.terminal()
         t.start("globe")

@@ -52,7 +52,7 @@ class DesktopCycle(CrashMixin, ScreenMixin):
         self.assertTrue(self.shows("ZGLOB000.BMP"), "the globe never showed")
         self.stop(t)
         self.assertTrue(self.shows(BLUE), "the user's wallpaper is not back")
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))
+        self.assertFalse(os.path.exists(self.record()))
 
         t = self.run_globe()
         self.assertTrue(self.shows("ZGLOB000.BMP"))
@@ -75,7 +75,7 @@ class DesktopCycle(CrashMixin, ScreenMixin):
         self.assertTrue(self.shows(ORANGE), "the user's new pick never showed")
         self.stop(t)
         self.assertTrue(self.shows(ORANGE, timeout=5), "the user's new pick was overwritten")
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "GLOBE.WALLPAPER")))
+        self.assertFalse(os.path.exists(self.record()))
 
 
 def kde_tool(name):

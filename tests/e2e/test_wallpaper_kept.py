@@ -102,19 +102,20 @@ class GnomeWallpaperTest(ProgramTest):
                 t.wait_for("Wallpaper not changed: gsettings: error: failed to commit changes to dconf")
                 t.wait_for("Status: sleeping")
                 # The refused picture is gone, the one on show stays.
-                self.assertEqual(self.files(), ["GLOBE.CFG", "GLOBE.WALLPAPER", "ZGLOB000.BMP", "beach.png"])
+                self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOB000.BMP", "beach.png"])
+                self.assertTrue(os.path.exists(self.record()))
                 self.assertNamedFileExists()
                 # The stop cannot give the wallpaper back either: the picture
                 # the desktop names stays, and so does the record.
                 t.keys("q")
                 self.assertEqual(t.exit_status(), 0)
                 self.assertNamedFileExists()
-                self.assertIn("GLOBE.WALLPAPER", self.files())
+                self.assertTrue(os.path.exists(self.record()))
                 os.remove(os.path.join(self.dir, ".fail"))
                 subprocess.run([os.path.join(BIN, "globe"), "--restore-wallpaper"], cwd=self.dir,
                                env=dict(os.environ, **self.env), check=True, capture_output=True)
                 self.assertEqual(self.shown(), self.user_settings)
-                self.assertNotIn("GLOBE.WALLPAPER", self.files())
+                self.assertFalse(os.path.exists(self.record()))
                 for name in self.files():
                     if name.startswith("ZGLOB"):
                         os.remove(os.path.join(self.dir, name))
@@ -133,15 +134,17 @@ class GnomeWallpaperTest(ProgramTest):
         self.assertEqual(t.exit_status(), 0)
         self.wait_named("ZGLOBE.BMP")
         self.assertNamedFileExists()
-        self.assertEqual(self.files(), ["GLOBE.CFG", "GLOBE.WALLPAPER", "ZGLOBE.BMP", "beach.png"])
+        self.assertEqual(self.files(), ["GLOBE.CFG", "ZGLOBE.BMP", "beach.png"])
+        self.assertTrue(os.path.exists(self.record()))
         self.assertGreater(len(self.read("ZGLOBE.BMP")), 1000)
 
     def test_record_that_cannot_be_written_leaves_the_wallpaper_alone(self):
-        os.mkdir(os.path.join(self.dir, "GLOBE.WALLPAPER"))
+        os.mkdir(self.record())
+        said = "Wallpaper not changed: cannot record it: %s is not a regular file" % self.record()
         self.write("GLOBE.CFG", settings_file())
         t = self.terminal()
         t.start("globe")
-        t.wait_for("Wallpaper not changed: cannot record it: GLOBE.WALLPAPER is not a regular file")
+        t.wait_for(said[:80])  # row 9 holds 80 characters
         t.wait_for("Status: sleeping")
         self.assertEqual(self.shown(), self.user_settings)
         t.keys("q")
@@ -152,8 +155,7 @@ class GnomeWallpaperTest(ProgramTest):
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                              text=True, start_new_session=True)
         self.addCleanup(lambda: p.poll() is None and p.kill())
-        self.assertEqual(p.stderr.readline(),
-                         "Wallpaper not changed: cannot record it: GLOBE.WALLPAPER is not a regular file\n")
+        self.assertEqual(p.stderr.readline(), said + "\n")
         p.terminate()
         self.assertEqual(p.wait(10), 0)
         self.assertEqual(self.shown(), self.user_settings)
@@ -170,7 +172,7 @@ class GnomeWallpaperTest(ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.gsettings("picture-uri"), picked)
-        self.assertNotIn("GLOBE.WALLPAPER", self.files())
+        self.assertFalse(os.path.exists(self.record()))
 
     def test_crash_then_another_desktop_then_the_first_again(self):
         self.write("GLOBE.CFG", settings_file())
@@ -198,7 +200,7 @@ class GnomeWallpaperTest(ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.shown(), self.user_settings)
-        self.assertNotIn("GLOBE.WALLPAPER", self.files())
+        self.assertFalse(os.path.exists(self.record()))
 
     def users_png(self):
         path = os.path.join(self.dir, ".users.png")
@@ -245,7 +247,7 @@ class XfceWallpaperTest(ProgramTest):
         self.assertEqual([self.xfconf("-p", b + "last-image") for b in self.backdrops],
                          ["/home/ann/0.jpg", "/home/ann/new.jpg"])
         self.assertEqual(self.xfconf("-p", self.backdrops[0] + "image-style"), "1")
-        self.assertNotIn("GLOBE.WALLPAPER", self.files())
+        self.assertFalse(os.path.exists(self.record()))
 
 
 if __name__ == "__main__":
