@@ -82,7 +82,9 @@ class Gnome : public Desktop {
   }
 
   // Each picture key back where it still names globe's picture (the user
-  // may have picked another for light or dark mode), with the options.
+  // may have picked another for light or dark mode), the options first: cut
+  // short in between, a picture key still names globe's picture, and the
+  // next run does not take globe's options for the user's.
   bool giveBack(const Wallpaper& record, const Wallpaper& now, std::string* err) override {
     Wallpaper back;
     for (const auto& [key, value] : now) {
@@ -91,7 +93,7 @@ class Gnome : public Desktop {
         if (kept.first == key) back.push_back(kept);
     }
     for (const auto& kept : record)
-      if (kept.first == "picture-options" && !back.empty()) back.push_back(kept);
+      if (kept.first == "picture-options" && !back.empty()) back.insert(back.begin(), kept);
     if (record.empty()) back = {{"picture-options", "none"}};
     return set(back, err);
   }
