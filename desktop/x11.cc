@@ -268,14 +268,19 @@ Display* connection(std::string* error) {
 }
 
 // Puts a pixmap on the root window and publishes it; `mine` marks it ours.
-void publish(Display* d, Pixmap pm, bool mine) {
+// Puts pm on the root; ESETROOT_PMAP_ID names it too, unless esetroot is
+// false (a pixmap given back that was published without it: setters that
+// follow the Esetroot rule kill the client of a pixmap named there).
+void publish(Display* d, Pixmap pm, bool mine, bool esetroot = true) {
   const Window root = DefaultRootWindow(d);
   const Atom rootPmap = XInternAtom(d, "_XROOTPMAP_ID", False);
-  const Atom esetroot = XInternAtom(d, "ESETROOT_PMAP_ID", False);
+  const Atom esetrootPmap = XInternAtom(d, "ESETROOT_PMAP_ID", False);
   const Atom marker = XInternAtom(d, "_HELIORAMA_PMAP", False);
   const Pixmap old = pixmapProperty(d, root, rootPmap);
   const auto* id = reinterpret_cast<unsigned char*>(&pm);
-  for (Atom a : {rootPmap, esetroot}) XChangeProperty(d, root, a, XA_PIXMAP, 32, PropModeReplace, id, 1);
+  XChangeProperty(d, root, rootPmap, XA_PIXMAP, 32, PropModeReplace, id, 1);
+  if (esetroot) XChangeProperty(d, root, esetrootPmap, XA_PIXMAP, 32, PropModeReplace, id, 1);
+  else XDeleteProperty(d, root, esetrootPmap);
   if (mine) XChangeProperty(d, root, marker, XA_PIXMAP, 32, PropModeReplace, id, 1);
   else XDeleteProperty(d, root, marker);
   XSetWindowBackgroundPixmap(d, root, pm);
@@ -329,6 +334,7 @@ class X11 : public Desktop {
       const Pixmap shown = pixmapProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False));
       if (!pixmapAlive(d, shown)) return true;
       now->emplace_back("pixmap", std::to_string(shown));
+      if (shown == pixmapProperty(d, root, XInternAtom(d, "ESETROOT_PMAP_ID", False))) now->emplace_back("esetroot", "");
       if (shown == pixmapProperty(d, root, XInternAtom(d, "_HELIORAMA_PMAP", False))) now->emplace_back("ours", "");
       return true;
     });
@@ -357,13 +363,16 @@ class X11 : public Desktop {
     });
   }
 
-  // The recorded pixmap when it is still alive, else black.
+  // The recorded pixmap when it is still alive, in the root properties it
+  // was in, else black.
   bool giveBack(const Wallpaper& record, const Wallpaper&, std::string* err) override {
+    bool esetroot = false;
+    for (const auto& [key, value] : record) esetroot = esetroot || key == "esetroot";
     return inKeptSession(err, [&](Display* d) {
       for (const auto& [key, value] : record) {
         const Pixmap users = key == "pixmap" ? strtoul(value.c_str(), nullptr, 10) : None;
         if (pixmapAlive(d, users)) {
-          publish(d, users, false);
+          publish(d, users, false, esetroot);
           return true;
         }
       }

@@ -590,15 +590,16 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   XSetErrorHandler(ignoreXErrors);
   const Window root = DefaultRootWindow(d);
   // A wallpaper set the way hsetroot and feh do: a pixmap that outlives us.
-  const auto setRoot = [&](unsigned long colour) {
+  const auto setRoot = [&](unsigned long colour, bool esetroot = true) {
     Display* setter = XOpenDisplay(server.display().c_str());
     Pixmap p = XCreatePixmap(setter, root, 64, 48, DefaultDepth(setter, 0));
     GC gc = XCreateGC(setter, p, 0, nullptr);
     XSetForeground(setter, gc, colour);
     XFillRectangle(setter, p, gc, 0, 0, 64, 48);
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
-      XChangeProperty(setter, root, XInternAtom(setter, name, False), XA_PIXMAP, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&p), 1);
+      if (esetroot || strcmp(name, "ESETROOT_PMAP_ID") != 0)
+        XChangeProperty(setter, root, XInternAtom(setter, name, False), XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&p), 1);
     XSetWindowBackgroundPixmap(setter, root, p);
     XClearWindow(setter, root);
     XFreeGC(setter, gc);
@@ -612,13 +613,15 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   const Pixmap ours = rootPixmap(d, "_XROOTPMAP_ID");
   EXPECT_TRUE(pixmapAlive(d, users));
   const std::vector<uint8_t> record = readBytes(recordFile());
-  EXPECT_EQ(std::string(record.begin(), record.end()), "desktop=x11\npixmap=" + std::to_string(users) + "\n");
+  EXPECT_EQ(std::string(record.begin(), record.end()),
+            "desktop=x11\npixmap=" + std::to_string(users) + "\nesetroot=\n");
   // Columns 14..17 on the left monitor, 46..49 on the right.
   for (int x : {15, 47}) EXPECT_EQ(pixelAt(d, ours, x, 23), kC) << x;
   for (int x : {0, 31, 32, 40, 63}) EXPECT_EQ(pixelAt(d, ours, x, 23), kBackground) << x;
 
   ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
   EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), users);
+  EXPECT_EQ(rootPixmap(d, "ESETROOT_PMAP_ID"), users);
   EXPECT_EQ(rootPixmap(d, "_HELIORAMA_PMAP"), None);
   EXPECT_FALSE(pixmapAlive(d, ours));
   EXPECT_EQ(pixelAt(d, root, 5, 5), 0x336699ul);
@@ -634,6 +637,18 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   EXPECT_EQ(pixelAt(d, root, 5, 5), 0x996633ul);
   EXPECT_FALSE(pixmapAlive(d, ours2));
   EXPECT_FALSE(isRegularFile(recordFile().c_str()));
+
+  // A desktop that names its pixmap in _XROOTPMAP_ID alone (pcmanfm) gets
+  // it back there alone: a setter that follows the Esetroot rule would
+  // kill the client of a pixmap named in both.
+  const Pixmap desktops = setRoot(0x123456, false);
+  XDeleteProperty(d, root, XInternAtom(d, "ESETROOT_PMAP_ID", False));
+  XSync(d, False);
+  ASSERT_TRUE(desktopShow(x11, {picture})) << desktopError();
+  EXPECT_NE(rootPixmap(d, "ESETROOT_PMAP_ID"), None);
+  ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
+  EXPECT_EQ(rootPixmap(d, "_XROOTPMAP_ID"), desktops);
+  EXPECT_EQ(rootPixmap(d, "ESETROOT_PMAP_ID"), None);
 
   // A record naming a window (as if damaged) gives black, never the window.
   ASSERT_TRUE(desktopShow(x11, {picture})) << desktopError();
