@@ -32,6 +32,11 @@ bool currentIs(const Env& env, std::initializer_list<const char*> words) {
 }  // namespace
 
 // The makers, each in its desktop's file.
+std::unique_ptr<Desktop> makeCinnamonDesktop();
+std::unique_ptr<Desktop> makeMateDesktop();
+std::unique_ptr<Desktop> makeLxqtDesktop();
+std::unique_ptr<Desktop> makeLxdeDesktop();
+std::unique_ptr<Desktop> makeLayerShellDesktop();
 std::unique_ptr<Desktop> makeGnomeDesktop();
 std::unique_ptr<Desktop> makeKdeDesktop();
 std::unique_ptr<Desktop> makeXfceDesktop();
@@ -54,8 +59,12 @@ struct Kind {
 
 // In the order detection tries them; the first that matches is chosen.
 const Kind kKinds[] = {
-    {"gnome",
-     [](const Env& env) { return currentIs(env, {"GNOME", "UNITY", "CINNAMON", "X-CINNAMON", "BUDGIE", "BUDGIE-DESKTOP"}); },
+    {"cinnamon", [](const Env& env) { return currentIs(env, {"X-CINNAMON", "CINNAMON"}); },
+     [](bool) { return makeCinnamonDesktop(); }},
+    {"mate", [](const Env& env) { return currentIs(env, {"MATE"}); }, [](bool) { return makeMateDesktop(); }},
+    {"lxqt", [](const Env& env) { return currentIs(env, {"LXQT"}); }, [](bool) { return makeLxqtDesktop(); }},
+    {"lxde", [](const Env& env) { return currentIs(env, {"LXDE"}); }, [](bool) { return makeLxdeDesktop(); }},
+    {"gnome", [](const Env& env) { return currentIs(env, {"GNOME", "UNITY", "BUDGIE", "BUDGIE-DESKTOP"}); },
      [](bool) { return makeGnomeDesktop(); }},
     {"kde", [](const Env& env) { return currentIs(env, {"KDE"}); }, [](bool) { return makeKdeDesktop(); }},
     {"xfce", [](const Env& env) { return currentIs(env, {"XFCE"}); }, [](bool) { return makeXfceDesktop(); }},
@@ -65,13 +74,18 @@ const Kind kKinds[] = {
        return (sock && *sock) || currentIs(env, {"SWAY"});
      },
      [](bool) { return makeSwayDesktop(); }},
+    // Another Wayland compositor: a background layer of globe's own.
+    {"layer-shell",
+     [](const Env& env) {
+       const char* wayland = env("WAYLAND_DISPLAY");
+       return wayland && *wayland;
+     },
+     [](bool) { return makeLayerShellDesktop(); }},
     {"x11", [](const Env&) { return true; }, makeX11Desktop},
     {"none", nullptr, [](bool) { return makeNoDesktop(); }},
 };
 
 }  // namespace
-
-bool isCinnamon(const char* currentDesktop) { return hasWord(currentDesktop, {"X-CINNAMON", "CINNAMON"}); }
 
 std::string detectDesktop(const Env& env) {
   for (const Kind& kind : kKinds)

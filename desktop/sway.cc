@@ -2,8 +2,6 @@
 // current mode (physical pixels, sharp at any scale). sway cannot say what
 // it shows, but its configuration (`swaymsg -t get_config`) holds the
 // user's "output ... bg ..." lines: those are the wallpaper given back.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,7 +11,7 @@
 #include <utility>
 
 #include "desktop/sway.h"
-#include "platform/files.h"
+#include "platform/system.h"
 #include "desktop/value_text.h"
 
 namespace {
@@ -34,13 +32,6 @@ std::string background(const std::string& line, const std::vector<std::string>& 
       return line.substr(line.find_first_not_of(" \t", at));
     }
   return "";
-}
-
-// The NUL-ended fields of a process's command line or environment.
-std::vector<std::string> fields(const std::string& text) {
-  std::vector<std::string> out;
-  for (size_t at = 0; at < text.size(); at += out.back().size() + 1) out.emplace_back(text.c_str() + at);
-  return out;
 }
 
 // sway joins swaymsg's arguments into one command: nothing that could end
@@ -66,8 +57,9 @@ class Sway : public Desktop {
     if (!callTool({"swaymsg", "-t", "get_config", "-r"}, &config, err)) return false;
     *now = swayBackgrounds(config);
     const char* sock = getenv("SWAYSOCK");
-    seen_ = swaybgPictures(sock ? sock : "", &shown_);
-    for (const std::string& path : shown_) now->emplace_back("@shown", path);
+    seen_ = sock && *sock;  // swaybg carries it
+    if (seen_)
+      for (const std::string& path : swaybgPictures(sock)) now->emplace_back("@shown", path);
     return true;
   }
 
@@ -118,33 +110,22 @@ class Sway : public Desktop {
 
   bool showed_ = false;            // this run's picture taken, not given back
   bool seen_ = false;              // swaybg's pictures could be read
-  std::vector<std::string> shown_;  // what they were
   std::vector<Monitor> monitors_;  // as the last layout found them
 };
 
 }  // namespace
 
-bool swaybgPictures(const std::string& swaysock, std::vector<std::string>* pictures) {
-  pictures->clear();
-  DIR* proc = swaysock.empty() ? nullptr : opendir("/proc");
-  if (!proc) return false;
+std::vector<std::string> swaybgPictures(const std::string& swaysock) {
+  std::vector<std::string> pictures;
   const std::string mark = "SWAYSOCK=" + swaysock;
-  while (const dirent* entry = readdir(proc)) {
-    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
-    const std::string dir = std::string("/proc/") + entry->d_name;
-    std::string line, environment, why;
-    if (!readRegularFile(dir + "/cmdline", &line, &why)) continue;
-    const std::vector<std::string> argv = fields(line);
-    if (argv.empty() || argv[0].substr(argv[0].rfind('/') + 1) != "swaybg") continue;
+  for (const RunningProcess& p : runningProcesses("swaybg")) {
     // sway hands its own socket to what it starts: this sway's swaybg.
-    if (!readRegularFile(dir + "/environ", &environment, &why)) continue;
-    const std::vector<std::string> variables = fields(environment);
-    if (std::find(variables.begin(), variables.end(), mark) == variables.end()) continue;
-    for (size_t k = 1; k + 1 < argv.size(); ++k)
-      if (argv[k] == "-i" || argv[k] == "--image") pictures->push_back(argv[k + 1]);
+    const std::vector<std::string> environment = processEnvironment(p.pid);
+    if (std::find(environment.begin(), environment.end(), mark) == environment.end()) continue;
+    for (size_t k = 1; k + 1 < p.argv.size(); ++k)
+      if (p.argv[k] == "-i" || p.argv[k] == "--image") pictures.push_back(p.argv[k + 1]);
   }
-  closedir(proc);
-  return true;
+  return pictures;
 }
 
 DesktopLayout swayLayout(const std::string& json) {

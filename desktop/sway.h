@@ -14,5 +14,5 @@ DesktopLayout swayLayout(const std::string& json);
 /// JSON): each output name with the arguments after its "bg".
 Wallpaper swayBackgrounds(const std::string& json);
 /// The pictures the swaybg processes of the sway at this socket show (their
-/// -i arguments); false when the processes cannot be listed.
-bool swaybgPictures(const std::string& swaysock, std::vector<std::string>* pictures);
+/// -i arguments).
+std::vector<std::string> swaybgPictures(const std::string& swaysock);

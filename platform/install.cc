@@ -48,16 +48,25 @@ std::string homeDirectory() {
 namespace {
 
 // $variable/heliorama when it is an absolute path, else ~/fallback/heliorama.
-std::string baseDirectory(const char* variable, const char* fallback) {
+// An XDG base directory: the variable when it names an absolute path, else
+// the fallback under the home directory.
+std::string xdgBase(const char* variable, const char* fallback) {
   const char* base = getenv(variable);
-  if (base && *base == '/') return std::string(base) + "/heliorama";
+  if (base && *base == '/') return base;
   const std::string h = homeDirectory();
-  return h.empty() ? "" : h + "/" + fallback + "/heliorama";
+  return h.empty() ? "" : h + "/" + fallback;
+}
+
+std::string baseDirectory(const char* variable, const char* fallback) {
+  const std::string base = xdgBase(variable, fallback);
+  return base.empty() ? "" : base + "/heliorama";
 }
 
 }  // namespace
 
 std::string userDataDir() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
+
+std::string configHome() { return xdgBase("XDG_CONFIG_HOME", ".config"); }
 
 std::string userStateDir() { return baseDirectory("XDG_STATE_HOME", ".local/state"); }
 

@@ -16,6 +16,10 @@ std::string homeDirectory();
 /// per-user directory ("" without a home directory).
 std::string userDataDir();
 
+/// ${XDG_CONFIG_HOME:-$HOME/.config}: where desktops keep their settings
+/// ("" without a home directory).
+std::string configHome();
+
 /// ${XDG_STATE_HOME:-$HOME/.local/state}/heliorama: the user's lock and
 /// wallpaper record, whatever directory a program runs in ("" without a
 /// home directory).

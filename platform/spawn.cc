@@ -176,3 +176,44 @@ ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int se
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
+
+int startProgram(const std::vector<std::string>& command, std::string* why) {
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t pid = 0;
+  int failed = null < 0 ? errno : 0;
+  if (!failed) {
+    StartSetup setup;
+    failed = setup.prepare(-1, null);
+    short flags = 0;
+    if (!failed) failed = posix_spawnattr_getflags(&setup.attr, &flags);
+    // A session of its own: the terminal's hang-up and job control never reach it.
+    if (!failed) failed = posix_spawnattr_setflags(&setup.attr, flags | POSIX_SPAWN_SETSID);
+    if (!failed) failed = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
+  }
+  if (null >= 0) close(null);
+  if (failed) {
+    *why = command[0] + " could not be started (" + strerror(failed) + ")";
+    return 0;
+  }
+  return pid;
+}
+
+bool endsWithin(int pid, int milliseconds) {
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return errno == ESRCH;  // already gone
+  pollfd p = {process, POLLIN, 0};
+  const bool ended = poll(&p, 1, milliseconds) > 0;
+  close(process);
+  if (ended) waitpid(pid, nullptr, WNOHANG);  // a child of ours is reaped
+  return ended;
+}
+
+void endProgram(int pid) {
+  if (pid <= 0 || kill(pid, SIGTERM) != 0) return;
+  if (endsWithin(pid, 2000)) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);  // at once: not a child of ours, or killed
+}

@@ -24,6 +24,17 @@ struct ToolRun {
 /// Runs argv (found on PATH) and waits at most `seconds` for it.
 ToolRun runTool(const std::vector<std::string>& argv, bool wantOutput, int seconds);
 
+/// Starts argv (found on PATH) to run on its own, beyond the caller's life:
+/// in a session of its own, input and outputs on /dev/null, signals at
+/// their defaults. Its pid; 0, with *why, when it could not start.
+int startProgram(const std::vector<std::string>& argv, std::string* why);
+/// Whether the process ends within `milliseconds` (a child of ours is then
+/// reaped).
+bool endsWithin(int pid, int milliseconds);
+/// Ends a process: SIGTERM, SIGKILL after two seconds; a child of ours is
+/// reaped.
+void endProgram(int pid);
+
 /// The program is stopping: a tool running now gets at most two seconds
 /// more, and each later one two seconds, so that a hanging desktop tool
 /// never holds the stop long. Async-signal-safe.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/files.h"
 
 APIRET DosSetPriority(uint32_t, uint32_t priorityClass, int32_t, uint32_t) {
   DIR* tasks = opendir("/proc/self/task");
@@ -225,4 +226,39 @@ bool screenVariableValid() {
 uint64_t physicalMemory() {
   long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+}
+
+namespace {
+
+// The NUL-ended fields of a process's command line or environment.
+std::vector<std::string> fields(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size(); at += out.back().size() + 1) out.emplace_back(text.c_str() + at);
+  return out;
+}
+
+}  // namespace
+
+std::vector<RunningProcess> runningProcesses(const std::string& program) {
+  std::vector<RunningProcess> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (const dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end) continue;
+    std::string line, why;
+    if (!readRegularFile(std::string("/proc/") + entry->d_name + "/cmdline", &line, &why)) continue;
+    std::vector<std::string> argv = fields(line);
+    if (!argv.empty() && argv[0].substr(argv[0].rfind('/') + 1) == program)
+      found.push_back({static_cast<int>(pid), std::move(argv)});
+  }
+  closedir(proc);
+  return found;
+}
+
+std::vector<std::string> processEnvironment(int pid) {
+  std::string text, why;
+  if (!readRegularFile("/proc/" + std::to_string(pid) + "/environ", &text, &why)) return {};
+  return fields(text);
 }

@@ -1,6 +1,8 @@
 // Process priority, the bell, the clock (Universal Time), sleeping and the screen size.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/sem.h"
 
@@ -35,6 +37,18 @@ void installStopHandler(void (*handler)(int));
 bool isHangUp(int signal);
 /// True for the signal that asks a copy to hand the desktop over as it is.
 bool isHandOver(int signal);
+
+/// A running process: its pid and command line.
+struct RunningProcess {
+  int pid;
+  std::vector<std::string> argv;
+};
+/// The running processes whose program (the last part of argv[0]) is
+/// `program`, as far as /proc lets them be seen.
+std::vector<RunningProcess> runningProcesses(const std::string& program);
+/// A process's environment, "NAME=value" each; empty when it cannot be
+/// read (another user's).
+std::vector<std::string> processEnvironment(int pid);
 
 /// True when pid is a live process of this user whose program file is
 /// named `name` (through whatever link it was started) or is this program.

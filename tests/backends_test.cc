@@ -21,6 +21,15 @@ struct FakeDesktop {
   Store screen;                // sway only: output -> its bg arguments
   std::string fail;            // a call beginning so fails
   std::vector<std::string> calls;
+  std::string file;            // PCManFM: where the settings are kept
+
+  // PCManFM keeps its settings in a file: written as the program does.
+  void save() const {
+    if (file.empty()) return;
+    std::string text = "[Desktop]\n";
+    for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
+    writeBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+  }
 
   ToolRun operator()(const Command& c, bool, int) {
     std::string line;
@@ -40,8 +49,19 @@ struct FakeDesktop {
     else if (c[0] == "xfconf-query" && c[3] == "-p") settings[c[4]] = c[9];
     else if (c[0] == "swaymsg" && c[1] == "-t") r.output = "{\"config\": \"" + settings["config"] + "\"}";
     else if (c[0] == "swaymsg") sway(line.substr(8));
+    else if (c[0] == "pcmanfm-qt" || c[0] == "pcmanfm") pcmanfm(c);
     else r.status = 127;
     return r;
+  }
+
+  // --set-wallpaper=FILE --wallpaper-mode=MODE, into the profile's file.
+  void pcmanfm(const Command& c) {
+    const bool qt = c[0] == "pcmanfm-qt";
+    for (const std::string& a : c) {
+      if (a.compare(0, 16, "--set-wallpaper=") == 0) settings[qt ? "Wallpaper" : "wallpaper"] = a.substr(16);
+      if (a.compare(0, 17, "--wallpaper-mode=") == 0) settings[qt ? "WallpaperMode" : "wallpaper_mode"] = a.substr(17);
+    }
+    save();
   }
 
   // "output NAME bg ARGS[, output ...]": "*" stands for every output.
@@ -62,10 +82,10 @@ struct FakeDesktop {
 // What each desktop shows, as the test reads it from the fake.
 Store shown(const std::string& desktop, FakeDesktop& fake) {
   if (desktop == "sway") return fake.screen;
+  if (desktop != "xfce") return fake.settings;
   Store out;
   for (const auto& [key, value] : fake.settings)
-    if (desktop == "gnome" || value.empty() || key.find("/last-image") != std::string::npos ||
-        key.find("/image-style") != std::string::npos)
+    if (key.find("/last-image") != std::string::npos || key.find("/image-style") != std::string::npos)
       out[key] = value;
   return out;
 }
@@ -73,6 +93,7 @@ Store shown(const std::string& desktop, FakeDesktop& fake) {
 struct Case {
   const char* desktop;
   Store users;         // the user's wallpaper, as the desktop keeps it
+  const char* file;    // PCManFM: its settings file under XDG_CONFIG_HOME (else null)
   Store usersScreen;   // sway: what shows of it
   const char* showSet;  // the call that shows a picture
   std::function<void(FakeDesktop&)> userPicks;  // the user puts a wallpaper of their own (null: cannot be told)
@@ -81,20 +102,53 @@ struct Case {
 const Case kCases[] = {
     {"gnome",
      {{"picture-uri", "'file:///home/u/a.png'"}, {"picture-uri-dark", "'file:///home/u/b.png'"}, {"picture-options", "'zoom'"}},
+     nullptr,
      {},
      "gsettings set",
      [](FakeDesktop& f) { f.settings["picture-uri-dark"] = "'file:///home/u/new.png'"; }},
+    {"cinnamon",
+     {{"picture-uri", "'file:///home/u/a.png'"}, {"picture-options", "'zoom'"}},
+     nullptr,
+     {},
+     "gsettings set",
+     [](FakeDesktop& f) { f.settings["picture-uri"] = "'file:///home/u/new.png'"; }},
+    {"mate",
+     {{"picture-filename", "'/home/u/a.png'"}, {"picture-options", "'stretched'"}},
+     nullptr,
+     {},
+     "gsettings set",
+     [](FakeDesktop& f) { f.settings["picture-filename"] = "'/home/u/new.png'"; }},
+    {"lxqt",
+     {{"Wallpaper", "/home/u/a.png"}, {"WallpaperMode", "zoom"}},
+     "pcmanfm-qt/lxqt/settings.conf",
+     {},
+     "pcmanfm-qt --profile=lxqt --set-wallpaper",
+     [](FakeDesktop& f) {
+       f.settings["Wallpaper"] = "/home/u/new.png";
+       f.save();
+     }},
+    {"lxde",
+     {{"wallpaper", "/home/u/a.png"}, {"wallpaper_mode", "crop"}},
+     "pcmanfm/LXDE/desktop-items-0.conf",
+     {},
+     "pcmanfm --profile=LXDE --set-wallpaper",
+     [](FakeDesktop& f) {
+       f.settings["wallpaper"] = "/home/u/new.png";
+       f.save();
+     }},
     {"xfce",
      {{"/backdrop/screen0/monitorA/workspace0/last-image", "/home/u/a.png"},
       {"/backdrop/screen0/monitorA/workspace0/image-style", "5"},
       {"/backdrop/screen0/monitorB/workspace0/last-image", "/home/u/b.png"},
       {"/backdrop/screen0/monitorB/workspace0/image-style", "3"},
       {"/backdrop/single-workspace-mode", "true"}},
+     nullptr,
      {},
      "xfconf-query -c xfce4-desktop -p",
      [](FakeDesktop& f) { f.settings["/backdrop/screen0/monitorB/workspace0/last-image"] = "/home/u/new.png"; }},
     {"sway",
      {{"config", "output * bg /home/u/a.png fill\\noutput HDMI-A-1 bg /home/u/b.png fit\\n"}},
+     nullptr,
      {{"*", "/home/u/a.png fill"}, {"HDMI-A-1", "/home/u/b.png fit"}},
      "swaymsg output",
      nullptr},
@@ -106,6 +160,7 @@ class BackendTest : public InTempDir {
     InTempDir::SetUp();
     unsetenv("XDG_CURRENT_DESKTOP");
     unsetenv("DISPLAY");  // no X display: no output names from it either
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   }
   void TearDown() override {
     setToolRunner(nullptr);
@@ -120,9 +175,15 @@ class BackendTest : public InTempDir {
     return WinQueryObject("<WP_DESKTOP>");
   }
 
-  static void begin(const Case& c, FakeDesktop* fake) {
+  void begin(const Case& c, FakeDesktop* fake) {
     fake->settings = c.users;
     fake->screen = c.usersScreen;
+    fake->file.clear();
+    if (c.file) {
+      fake->file = dir + "/config/" + c.file;
+      ASSERT_EQ(system(("mkdir -p $(dirname '" + fake->file + "')").c_str()), 0);
+      fake->save();
+    }
   }
 };
 
@@ -136,8 +197,10 @@ TEST_F(BackendTest, UsersWallpaperComesBackWhereOursShows) {
     ASSERT_EQ(object, 1u);
     ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
     ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB001.BMP")) << desktopError();
+    // Each setting that named the user's picture names globe's.
+    const Store users = c.desktop == std::string("sway") ? c.usersScreen : c.users;
     for (const auto& [key, value] : shown(c.desktop, fake))
-      if (key.find("image-style") == std::string::npos && key != "picture-options") {
+      if (users.count(key) && users.at(key).find("/home/u/") != std::string::npos) {
         EXPECT_NE(value.find("/p/ZGLOB001.BMP"), std::string::npos) << key << " " << value;
       }
 
@@ -182,14 +245,26 @@ TEST_F(BackendTest, UnreadableWallpaperIsNeverReplaced) {
     FakeDesktop fake;
     begin(c, &fake);
     const Store before = shown(c.desktop, fake);
-    const std::string tool = c.desktop == std::string("gnome") ? "gsettings" : c.desktop == std::string("xfce") ? "xfconf-query" : "swaymsg";
-    fake.fail = tool;
+    const std::string tool = std::string(c.showSet).substr(0, std::string(c.showSet).find(' '));
+    std::string said = tool + ": refused";
+    if (c.file) {  // read from its settings file: something else stands there
+      ASSERT_EQ(unlink(fake.file.c_str()), 0);
+      ASSERT_EQ(mkdir(fake.file.c_str(), 0700), 0);
+      said = fake.file + " is not a regular file";
+    } else {
+      fake.fail = tool;
+    }
     const HOBJECT object = start(c, &fake);
     EXPECT_FALSE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP"));
-    EXPECT_EQ(desktopError(), tool + ": refused");
-    EXPECT_EQ(fake.calls.size(), 1u);  // the read, and nothing set
+    EXPECT_EQ(desktopError(), said);
+    for (const std::string& call : fake.calls) EXPECT_NE(call.rfind(c.showSet, 0), 0u) << call;  // nothing set
     EXPECT_EQ(shown(c.desktop, fake), before);
+
     // The picture refused when shown: the tool's words come back.
+    if (c.file) {
+      ASSERT_EQ(rmdir(fake.file.c_str()), 0);
+      fake.save();
+    }
     fake.fail = c.showSet;
     EXPECT_FALSE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP"));
     EXPECT_EQ(desktopError(), tool + ": refused");
@@ -225,7 +300,7 @@ TEST_F(BackendTest, NewPickSurvivesARefresh) {
 // A monitor plugged in during the run gets globe's picture, and at the
 // stop the user's first recorded wallpaper; none keeps globe's.
 TEST_F(BackendTest, MonitorPluggedInDuringTheRunIsGivenBackToo) {
-  const Case& xfce = kCases[1];
+  const Case& xfce = kCases[5];
   FakeDesktop fake;
   begin(xfce, &fake);
   const HOBJECT object = start(xfce, &fake);
@@ -264,7 +339,7 @@ TEST_F(BackendTest, PartTakenIsShownRefusedIsNot) {
   EXPECT_EQ(fake.settings["picture-uri"], "'file:///p/ZGLOB000.BMP'");
   EXPECT_EQ(fake.settings["picture-options"], "spanned");
 
-  const Case& sway = kCases[2];
+  const Case& sway = kCases[6];
   begin(sway, &fake);
   fake.fail.clear();
   object = start(sway, &fake);

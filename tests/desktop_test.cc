@@ -33,8 +33,16 @@ TEST(DesktopTest, AutoDetection) {
       {{{"XDG_CURRENT_DESKTOP", "GNOME"}}, "gnome"},
       {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, "gnome"},
       {{{"XDG_CURRENT_DESKTOP", "Unity"}}, "gnome"},
-      {{{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, "cinnamon"},
       {{{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "GNOME-Flashback:GNOME"}}, "gnome"},
+      {{{"XDG_CURRENT_DESKTOP", "MATE"}}, "mate"},
+      {{{"XDG_CURRENT_DESKTOP", "LXQt"}}, "lxqt"},
+      {{{"XDG_CURRENT_DESKTOP", "LXDE"}}, "lxde"},
+      {{{"XDG_CURRENT_DESKTOP", "Wayfire"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "layer-shell"},
+      {{{"XDG_CURRENT_DESKTOP", "GNOME"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "gnome"},
+      {{{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "sway"},
+      {{{"WAYLAND_DISPLAY", ""}, {"DISPLAY", ":0"}}, "x11"},
       {{{"XDG_CURRENT_DESKTOP", "KDE"}}, "kde"},
       {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, "xfce"},
       {{{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}}, "sway"},
@@ -50,8 +58,6 @@ TEST(DesktopTest, AutoDetection) {
     };
     EXPECT_EQ(detectDesktop(env), c.desktop) << (c.env.empty() ? "(empty)" : c.env.begin()->second);
   }
-  EXPECT_TRUE(isCinnamon("X-Cinnamon"));
-  EXPECT_FALSE(isCinnamon("GNOME"));
 }
 
 // Without an X display, auto-detection finds no desktop; a named x11 stays

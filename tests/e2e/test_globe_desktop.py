@@ -212,6 +212,107 @@ class SwayDesktopTest(SwaySession, ScreenMixin, ProgramTest):
         self.assertTrue(self.shows((0x33, 0x66, 0x99)))
 
 
+SWAY_EMPTY = (0x3f, 0x3f, 0x3f)  # sway with no background at all
+
+
+class LayerShellDesktopTest(SwaySession, ScreenMixin, ProgramTest):
+    """globe's own swaybg as a background layer, under sway headless (a
+    layer-shell compositor) with no background of its own: which of two
+    background layers shows is the compositor's choice."""
+    sway_config = "output * mode 320x200\n"
+
+    def setUp(self):
+        super().setUp()
+        del self.env["SWAYSOCK"]
+        self.env.update(HELIORAMA_DESKTOP="layer-shell", HELIORAMA_SCREEN="320x200",
+                        WAYLAND_DISPLAY=os.path.join(self.sway_rt, self.wayland))
+
+    def screen(self):
+        return self.grim()
+
+    def globe_swaybgs(self):
+        """The pictures of globe's swaybg programs running now."""
+        found = []
+        for pid in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    argv = f.read().decode().split("\0")
+            except (OSError, ValueError):
+                continue
+            if os.path.basename(argv[0]) == "swaybg" and "ZGLOB" in " ".join(argv):
+                found.append(argv[argv.index("-i") + 1])
+        return found
+
+    def test_own_background_layer_replaced_without_a_gap_then_ended(self):
+        self.assertTrue(self.shows(SWAY_EMPTY))
+        self.write("GLOBE.CFG", settings_file(globeMargin=10))
+        t = self.start_globe()
+        self.assertTrue(self.shows("ZGLOB000.BMP"))
+        t.keys("r")
+        self.refreshed(t, "ZGLOB001.BMP")
+        self.assertTrue(self.shows("ZGLOB001.BMP"))
+        self.assertEqual(self.globe_swaybgs(), [os.path.join(self.dir, "ZGLOB001.BMP")])  # the last one ended
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertTrue(self.shows(SWAY_EMPTY))  # sway's own again
+        self.assertEqual(self.globe_swaybgs(), [])
+
+        # Kept: swaybg stays with ZGLOBE.BMP after globe has gone, until a
+        # restore from any directory ends it.
+        self.write("GLOBE.CFG", settings_file(globeMargin=10, modeFlags=0x06))
+        t = self.start_globe()
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertTrue(self.shows("ZGLOBE.BMP"))
+        self.assertEqual(self.globe_swaybgs(), [os.path.join(self.dir, "ZGLOBE.BMP")])
+        other = os.path.join(self.dir, "elsewhere")
+        os.mkdir(other)
+        restore = subprocess.run([os.path.join(BIN, "globe"), "--restore-wallpaper"], cwd=other,
+                                 env=dict(os.environ, **self.env), capture_output=True, text=True)
+        self.assertEqual(restore.returncode, 0, restore.stderr)
+        self.assertTrue(self.shows(SWAY_EMPTY))
+        self.assertEqual(self.globe_swaybgs(), [])
+
+    def test_swaybg_missing_is_said(self):
+        bin_dir = os.path.join(self.dir, ".bin")
+        os.mkdir(bin_dir)
+        self.env["PATH"] = bin_dir  # nothing to start
+        self.write("GLOBE.CFG", settings_file(globeMargin=10))
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Wallpaper not changed: swaybg is not installed (Debian package swaybg)")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+
+class NoLayerShellTest(ProgramTest):
+    """weston headless: a Wayland compositor without layer-shell, where no
+    background of globe's can show, and globe says so."""
+
+    def setUp(self):
+        super().setUp()
+        require(self, "weston", "swaybg")
+        runtime = os.path.join(self.dir, ".weston")
+        os.mkdir(runtime, 0o700)
+        start(self, ["weston", "--backend=headless-backend.so", "--socket=wl-test"],
+              env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
+        deadline = time.time() + 20
+        while not os.path.exists(os.path.join(runtime, "wl-test")):
+            self.assertLess(time.time(), deadline, "weston did not start")
+            time.sleep(0.1)
+        del self.env["HELIORAMA_DESKTOP"]  # detected: a Wayland display, no known desktop
+        self.env.update(WAYLAND_DISPLAY=os.path.join(runtime, "wl-test"), DISPLAY="")
+
+    def test_refusal_is_said(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        t.wait_for("Wallpaper not changed: swaybg ended at once: the compositor has no layer-shell")
+        t.wait_for("Status: sleeping")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+
 class GnomeDesktopTest(CrashMixin, ProgramTest):
 
     def gsettings(self, key):
