@@ -18,6 +18,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -308,6 +309,75 @@ bool inKeptSession(std::string* error, Step step) {
   return false;
 }
 
+// The programs that draw a desktop window over the root, and the desktop
+// that shows globe's picture there.
+const std::pair<const char*, const char*> kDesktopWindows[] = {
+    {"caja", "mate"},       {"pcmanfm", "lxde"},      {"pcmanfm-qt", "lxqt"},    {"xfdesktop", "xfce"},
+    {"plasmashell", "kde"}, {"nautilus", "gnome"},    {"nemo-desktop", "cinnamon"}, {"gnome-shell", "gnome"},
+};
+
+// The program (WM_CLASS, lower case) of an opaque desktop window
+// (_NET_WM_WINDOW_TYPE_DESKTOP) that covers a whole monitor and so hides
+// the root; "" when none does. A window manager's frame may hold it: the
+// children of the root's children are looked at too. A window with an
+// alpha channel (depth 32: nemo-desktop) lets the root show through.
+std::string hidingDesktopWindow(Display* d) {
+  const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+  const Atom desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  const std::vector<Area> screens = monitors(d);
+  const auto isDesktop = [&](Window w) {
+    Atom got;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, w, type, 0, 16, False, XA_ATOM, &got, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+      for (unsigned long k = 0; k < count; ++k) found = found || reinterpret_cast<Atom*>(data)[k] == desktop;
+    if (data) XFree(data);
+    return found;
+  };
+  const auto hides = [&](Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.depth == 32) return false;
+    int x, y;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    for (const Area& m : screens)
+      if (x <= m.x && y <= m.y && x + a.width >= m.x + m.width && y + a.height >= m.y + m.height) return true;
+    return false;
+  };
+  const auto programOf = [&](Window w) {
+    XClassHint hint = {nullptr, nullptr};
+    std::string name = "a desktop window";
+    if (XGetClassHint(d, w, &hint) && hint.res_name) {
+      name = hint.res_name;
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
+  };
+  std::string found;
+  const auto children = [&](Window w, const auto& each) {
+    Window root, parent, *kids = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, w, &root, &parent, &kids, &count))
+      for (unsigned k = 0; k < count && found.empty(); ++k) each(kids[k]);
+    if (kids) XFree(kids);
+  };
+  children(DefaultRootWindow(d), [&](Window top) {
+    if (isDesktop(top)) {
+      if (hides(top)) found = programOf(top);
+      return;
+    }
+    children(top, [&](Window inner) {
+      if (isDesktop(inner) && hides(top) && hides(inner)) found = programOf(inner);
+    });
+  });
+  return found;
+}
+
 // The root window spanned: the primary monitor first, else the largest.
 void describe(Display* d, DesktopLayout* layout) {
   *layout = DesktopLayout();
@@ -356,11 +426,19 @@ class X11 : public Desktop {
       *err = "cannot read " + picture.path;
       return false;
     }
-    return inKeptSession(err, [&](Display* d) {
+    std::string hidden;
+    const bool published = inKeptSession(err, [&](Display* d) {
       const Pixmap pm = compose(d, pic, err);
       if (pm != None) publish(d, pm, true);
+      hidden = pm != None ? hidingDesktopWindow(d) : "";
       return pm != None || connectionLost;
     });
+    if (!published || hidden.empty()) return published;
+    // On the root, but nobody sees it there.
+    *err = hidden + " covers the root window";
+    for (const auto& [program, desktop] : kDesktopWindows)
+      if (hidden == program) *err += ": use HELIORAMA_DESKTOP=" + std::string(desktop);
+    return false;
   }
 
   // The recorded pixmap when it is still alive, in the root properties it

@@ -673,6 +673,66 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
 // The conversion to the server's pixels, at widths that do and do not
 // divide into the four-pixel steps, at 24 bits and at 16 (5-6-5: each
 // channel's top bits).
+// An opaque desktop window over a monitor hides the root: the picture is
+// not counted as shown, and the message names the program and the desktop
+// that would show it; a transparent one (32-bit, as nemo-desktop's), a
+// smaller one, or a window of another type hide nothing.
+TEST_F(DesktopX11Test, DesktopWindowOverTheRootIsNamed) {
+  Xvfb server("64x48");
+  ASSERT_NE(server.display(), "");
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("HELIORAMA_DESKTOP", "x11", 1);
+  const HOBJECT x11 = WinQueryObject("<WP_DESKTOP>");
+  ASSERT_NE(x11, 0u);
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr);
+  const DesktopPicture picture = {kPicture.data(), 4, 2, "/unused/ZGLOB000.BMP"};
+  const struct {
+    const char* name;
+    int width;
+    bool desktopType, transparent;
+    const char* error;  // "": shown
+  } cases[] = {
+      {"caja", 64, true, false, "caja covers the root window: use HELIORAMA_DESKTOP=mate"},
+      {"Pcmanfm", 64, true, false, "pcmanfm covers the root window: use HELIORAMA_DESKTOP=lxde"},
+      {"mystery", 64, true, false, "mystery covers the root window"},
+      {"nemo-desktop", 64, true, true, ""},
+      {"caja", 40, true, false, ""},
+      {"xterm", 64, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    XSetWindowAttributes attributes = {};
+    Visual* visual = DefaultVisual(d, 0);
+    int depth = DefaultDepth(d, 0);
+    unsigned long mask = 0;
+    XVisualInfo argb;
+    if (c.transparent) {
+      ASSERT_TRUE(XMatchVisualInfo(d, 0, 32, TrueColor, &argb)) << "no 32-bit visual";
+      visual = argb.visual;
+      depth = 32;
+      attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), visual, AllocNone);
+      mask = CWColormap | CWBorderPixel | CWBackPixel;
+    }
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, c.width, 48, 0, depth, InputOutput, visual, mask,
+                                   &attributes);
+    XClassHint hint = {const_cast<char*>(c.name), const_cast<char*>(c.name)};
+    XSetClassHint(d, w, &hint);
+    Atom type = XInternAtom(d, c.desktopType ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    XMapWindow(d, w);
+    XSync(d, False);
+    EXPECT_EQ(desktopShow(x11, {picture}), *c.error == 0) << c.name;
+    EXPECT_EQ(desktopError(), c.error) << c.name;
+    XDestroyWindow(d, w);
+    XSync(d, False);
+  }
+  ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
+  XCloseDisplay(d);
+  unsetenv("DISPLAY");
+  unsetenv("HELIORAMA_DESKTOP");
+}
+
 TEST_F(DesktopX11Test, ServerImageHoldsEveryPixel) {
   for (const char* screen : {"64x48x24", "64x48x16"}) {
     Xvfb server(screen);
