@@ -316,7 +316,7 @@ const std::pair<const char*, const char*> kDesktopWindows[] = {
     {"plasmashell", "kde"}, {"nautilus", "gnome"},    {"nemo-desktop", "cinnamon"}, {"gnome-shell", "gnome"},
 };
 
-// The program (WM_CLASS, lower case) of an opaque desktop window
+// The program (WM_CLASS's class, lower case) of an opaque desktop window
 // (_NET_WM_WINDOW_TYPE_DESKTOP) that covers a whole monitor and so hides
 // the root; "" when none does. A window manager's frame may hold it: the
 // children of the root's children are looked at too. A window with an
@@ -350,8 +350,8 @@ std::string hidingDesktopWindow(Display* d) {
   const auto programOf = [&](Window w) {
     XClassHint hint = {nullptr, nullptr};
     std::string name = "a desktop window";
-    if (XGetClassHint(d, w, &hint) && hint.res_name) {
-      name = hint.res_name;
+    if (XGetClassHint(d, w, &hint) && (hint.res_class || hint.res_name)) {
+      name = hint.res_class ? hint.res_class : hint.res_name;
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (hint.res_name) XFree(hint.res_name);

@@ -323,3 +323,94 @@ class GnomeShellPhysicalMonitorsTest(GnomeShellMonitorsTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class XSessionDesktop(DesktopCycle, ProgramTest):
+    """A desktop whose own programs draw a desktop window over the root of
+    an 800x600 Xvfb, with a private home and session bus; `programs` start
+    it, and it is ready once `xwininfo -root -tree` lists `ready`."""
+    size = (800, 600)
+    current_desktop = ""
+    programs = []
+    ready = ""
+
+    def setUp(self):
+        super().setUp()
+        require(self, "xwininfo", "dbus-daemon", *[p[0] for p in self.programs])
+        xvfb, self.display = start_xvfb(self, "%dx%d" % self.size)
+        self.home = os.path.join(self.dir, ".home")
+        os.mkdir(self.home)
+        del self.env["HELIORAMA_SCREEN"]
+        del self.env["HELIORAMA_DESKTOP"]  # detected from XDG_CURRENT_DESKTOP
+        self.env.update(DISPLAY=self.display, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_CURRENT_DESKTOP=self.current_desktop, XDG_RUNTIME_DIR=self.runtime)
+        self.prepare_home()
+        address, bus_pid = start_session_bus(dict(os.environ, **self.env))
+        self.addCleanup(end_session_bus, address, bus_pid)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        env = dict(os.environ, **self.env)
+        for command in self.programs:
+            start(self, command, env=env)
+        deadline = time.time() + 60
+        while self.ready not in self.windows():
+            self.assertLess(time.time(), deadline, "%s did not start" % self.current_desktop)
+            time.sleep(0.5)
+        time.sleep(2)  # its own wallpaper drawn
+
+    def prepare_home(self):
+        pass
+
+    def windows(self):
+        return subprocess.run(["xwininfo", "-display", self.display, "-root", "-tree"],
+                              capture_output=True, text=True).stdout
+
+    def run_tool(self, *command):
+        subprocess.run(command, check=True, capture_output=True, env=dict(os.environ, **self.env))
+
+
+class MateDesktopTest(XSessionDesktop):
+    """MATE 1.26: caja's desktop window, marco, the settings daemon."""
+    current_desktop = "MATE"
+    programs = [["marco"], ["mate-settings-daemon"], ["caja", "-n", "--force-desktop"]]
+    ready = '("desktop_window" "Caja")  800x600'
+
+    def set_users_wallpaper(self, path):
+        self.run_tool("gsettings", "set", "org.mate.background", "picture-options", "stretched")
+        self.run_tool("gsettings", "set", "org.mate.background", "picture-filename", path)
+
+
+class LxqtDesktopTest(XSessionDesktop):
+    """LXQt 1.2: pcmanfm-qt's desktop under lxqt-session, with openbox."""
+    current_desktop = "LXQt"
+    programs = [["startlxqt"]]
+    ready = '("pcmanfm-qt" "pcmanfm-qt")  800x600'
+
+    def prepare_home(self):
+        os.makedirs(os.path.join(self.home, ".config", "lxqt"))
+        with open(os.path.join(self.home, ".config", "lxqt", "session.conf"), "w") as f:
+            f.write("[General]\nwindow_manager=openbox\n")
+
+    def set_users_wallpaper(self, path):
+        self.run_tool("pcmanfm-qt", "--profile=lxqt", "--set-wallpaper=" + path, "--wallpaper-mode=stretch")
+
+
+class LxdeDesktopTest(XSessionDesktop):
+    """LXDE: pcmanfm's desktop under lxsession, with openbox."""
+    current_desktop = "LXDE"
+    programs = [["startlxde"]]
+    ready = '("pcmanfm" "Pcmanfm")  800x600'
+
+    def set_users_wallpaper(self, path):
+        self.run_tool("pcmanfm", "--profile", "LXDE", "--set-wallpaper=" + path, "--wallpaper-mode=stretch")
+
+    def test_x11_names_the_desktop_window_that_hides_it(self):
+        self.env["HELIORAMA_DESKTOP"] = "x11"
+        self.write("GLOBE.CFG", settings_file(globeMargin=10))
+        t = self.terminal()
+        t.start("globe")
+        said = "Wallpaper not changed: pcmanfm covers the root window: use HELIORAMA_DESKTOP=lxde"
+        t.wait_for(said[:80])  # row 9 holds 80 characters
+        t.wait_for("Status: sleeping")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "ZGLOB000.BMP")))  # not shown: not kept
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
