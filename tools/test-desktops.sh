@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # globe against the heavy desktops, headless: KDE Plasma (plasmashell on
-# Xvfb), GNOME Shell (--headless), MATE, LXQt and LXDE (on Xvfb). Installs them, builds, and runs the
-# same checks as the lighter desktops in tools/test.sh: the screen after a
-# refresh, after a clear stop (the user's wallpaper back, also after a
-# crash) and after a keep stop. Kept out of tools/test.sh for its size.
+# Xvfb), GNOME Shell (--headless), MATE, LXQt and LXDE (on Xvfb). Installs
+# them, builds, and runs the same checks as the lighter desktops in
+# tools/test.sh: the screen after a refresh, after a clear stop (the user's
+# wallpaper back, also after a crash) and after a keep stop. Kept out of
+# tools/test.sh for its size.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
