@@ -1,6 +1,6 @@
 """globe on the heavy desktops, run by tools/test-desktops.sh (not part of
-the normal test run): KDE Plasma's plasmashell on Xvfb, and GNOME Shell
-headless. Each test checks the screen after a refresh, after a clear stop
+the normal test run): KDE Plasma's plasmashell, Cinnamon, MATE, LXQt and
+LXDE on Xvfb, and GNOME Shell headless. Each test checks the screen after a refresh, after a clear stop
 (the user's wallpaper back, also after a crash) and after a keep stop."""
 import glob
 import os
@@ -332,6 +332,7 @@ class XSessionDesktop(DesktopCycle, ProgramTest):
     size = (800, 600)
     current_desktop = ""
     programs = []
+    program_env = {}
     ready = ""
 
     def setUp(self):
@@ -348,16 +349,20 @@ class XSessionDesktop(DesktopCycle, ProgramTest):
         address, bus_pid = start_session_bus(dict(os.environ, **self.env))
         self.addCleanup(end_session_bus, address, bus_pid)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        env = dict(os.environ, **self.env)
+        self.prepare_session()
+        env = dict(os.environ, **self.env, **self.program_env)
         for command in self.programs:
             start(self, command, env=env)
-        deadline = time.time() + 60
+        deadline = time.time() + 90
         while self.ready not in self.windows():
             self.assertLess(time.time(), deadline, "%s did not start" % self.current_desktop)
             time.sleep(0.5)
         time.sleep(2)  # its own wallpaper drawn
 
     def prepare_home(self):
+        pass
+
+    def prepare_session(self):
         pass
 
     def windows(self):
@@ -414,3 +419,20 @@ class LxdeDesktopTest(XSessionDesktop):
         self.assertFalse(os.path.exists(os.path.join(self.dir, "ZGLOB000.BMP")))  # not shown: not kept
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
+
+
+class CinnamonDesktopTest(XSessionDesktop):
+    """Cinnamon 5.6: cinnamon-session with muffin drawing the background
+    (software GL) and nemo's desktop over it."""
+    current_desktop = "X-Cinnamon"
+    programs = [["cinnamon-session-cinnamon"]]
+    program_env = {"LIBGL_ALWAYS_SOFTWARE": "1"}
+    ready = '("nemo-desktop" "Nemo-desktop")'
+
+    def prepare_session(self):
+        # nemo's desktop refuses root otherwise.
+        self.run_tool("gsettings", "set", "org.nemo.preferences", "treat-root-as-normal", "true")
+
+    def set_users_wallpaper(self, path):
+        self.run_tool("gsettings", "set", "org.cinnamon.desktop.background", "picture-options", "stretched")
+        self.run_tool("gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", "file://" + path)
