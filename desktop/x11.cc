@@ -193,8 +193,8 @@ Session& session = *new Session;
 // A screen-sized pixmap: a picture of the screen's size as it is, another
 // centred on every monitor (cut to the monitor where it is larger), on the
 // background colour. The pixmap is ours on show, unless the screen changed
-// size. The image in shared memory is kept for
-// the next picture of the same size.
+// size. The image in shared memory goes once the server has the picture:
+// between refreshes only the server's pixmap holds it.
 Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
   const int screen = DefaultScreen(d);
   Visual* visual = DefaultVisual(d, screen);
@@ -240,6 +240,7 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     XFlush(d);
   }
   XFreeGC(d, gc);
+  image.reset();  // after the server has read it (a round trip)
   session.oursWidth = width;
   session.oursHeight = height;
   return pm;

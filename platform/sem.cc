@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -320,7 +321,28 @@ Holding semHolder(const char* name, SemHolder* holder) {
   return here == Holding::none && heldByEarlierVersion(name, holder) ? Holding::held : here;
 }
 
+namespace {
+int namesWatch = -1;  // inotify on the lock directory
+
+void watchLockDirectory() {
+  std::string dir;
+  if (namesWatch >= 0 && lockDirectory(&dir))
+    inotify_add_watch(namesWatch, dir.c_str(), IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF);
+}
+}  // namespace
+
+int semNamesWatch() {
+  if (namesWatch < 0) namesWatch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  watchLockDirectory();
+  return namesWatch;
+}
+
 void semKeepNames() {
+  if (namesWatch >= 0) {
+    char events[4096];
+    while (read(namesWatch, events, sizeof events) > 0) {
+    }
+  }
   const auto keep = [](Named& id, const char* note) {
     struct stat st;
     if (fstat(id.lockFd, &st) != 0 || st.st_nlink > 0) return;
@@ -332,6 +354,7 @@ void semKeepNames() {
   };
   for (int i = 0; i < eventCount; ++i) keep(events[i].id, notes[i].c_str());
   for (int i = 0; i < mutexCount; ++i) keep(mutexes[i].id, nullptr);
+  watchLockDirectory();  // made anew, perhaps
 }
 
 void semSetNote(const char* name, const char* note) {

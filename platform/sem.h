@@ -64,7 +64,11 @@ bool privateFilePath(const std::string& name, std::string* path, std::string* wh
 /// when it is an exclusive flock on that device and inode; else 0.
 int lockTableHolder(const char* line, unsigned devMajor, unsigned devMinor, unsigned long inode);
 /// Takes again the names whose lock files were removed (a cleaner emptied
-/// /tmp), so that no second copy starts; call it every few seconds.
+/// the directory), so that no second copy starts; call it when
+/// semNamesWatch() turns readable.
 void semKeepNames();
+/// A descriptor that turns readable when something leaves the lock
+/// directory (or the directory itself goes); -1 when it cannot be watched.
+int semNamesWatch();
 /// Records note beside this process's pid for the event name it created.
 void semSetNote(const char* name, const char* note);

@@ -1,6 +1,9 @@
 #include "platform/session.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/sem.h"
+
 namespace {
 
 std::string env(const char* name) {
@@ -22,7 +27,10 @@ std::string env(const char* name) {
 
 bool graphical() { return !env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty(); }
 
-bool answers(const std::string& address) {
+// Whether a server listens at the socket; the connection in *connected
+// when asked for (-1 when none was made), else closed.
+bool answers(const std::string& address, int* connected) {
+  if (connected) *connected = -1;
   sockaddr_un to = {};
   to.sun_family = AF_UNIX;
   if (address.empty() || address.size() >= sizeof to.sun_path) return true;  // cannot tell
@@ -33,7 +41,8 @@ bool answers(const std::string& address) {
   const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
   const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), length) == 0 || errno == EAGAIN ||
                   errno == EINPROGRESS;
-  close(fd);
+  if (ok && connected) *connected = fd;
+  else close(fd);
   return ok;
 }
 
@@ -74,15 +83,50 @@ std::string sessionKey() {
   return digest;
 }
 
-bool sessionAlive() {
-  static const std::vector<std::string> watched = [] {
-    std::vector<std::string> live;
-    if (graphical())
-      for (const std::string& e : sessionEndpoints(env))
-        if (answers(e)) live.push_back(e);
-    return live;
-  }();
-  for (const std::string& e : watched)
-    if (!answers(e)) return false;
+namespace {
+
+std::vector<int> servers;            // pidfds of the session's servers
+std::vector<std::string> unwatched;  // sockets whose server is not known
+int stopPipe[2] = {-1, -1};
+
+}  // namespace
+
+bool startSessionWatch() {
+  if (pipe2(stopPipe, O_CLOEXEC) != 0) return false;
+  if (!graphical()) return true;
+  for (const std::string& e : sessionEndpoints(env)) {
+    int fd = -1;
+    if (!answers(e, &fd)) continue;  // not there now: nothing to lose
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    const int server = fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0
+                           ? static_cast<int>(syscall(SYS_pidfd_open, peer.pid, 0))
+                           : -1;
+    if (fd >= 0) close(fd);
+    if (server >= 0) servers.push_back(server);
+    else unwatched.push_back(e);
+  }
   return true;
+}
+
+bool awaitSessionEnd() {
+  std::vector<pollfd> fds = {{stopPipe[0], POLLIN, 0}, {semNamesWatch(), POLLIN, 0}};
+  for (int server : servers) fds.push_back({server, POLLIN, 0});
+  const int timeout = unwatched.empty() ? -1 : 2000;
+  for (;;) {
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return false;
+    if (fds[0].revents) return false;
+    if (fds[1].revents) semKeepNames();
+    for (size_t k = 2; k < fds.size(); ++k)
+      if (fds[k].revents) return true;
+    for (const std::string& e : unwatched)
+      if (!answers(e, nullptr)) return true;
+  }
+}
+
+void stopSessionWatch() {
+  const char end = 1;
+  if (write(stopPipe[1], &end, 1) != 1) {
+    // the pipe already holds a byte: the watch ends all the same
+  }
 }

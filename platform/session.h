@@ -1,5 +1,5 @@
 // The graphical session a copy was started in: which one it is, and
-// whether it still runs. A copy that outlived its session (the user logged
+// when it ends. A copy that outlived its session (the user logged
 // out: X server, Wayland compositor or session bus gone) stops in order.
 #pragma once
 #include <functional>
@@ -11,10 +11,19 @@
 /// DISPLAY nor WAYLAND_DISPLAY set).
 std::string sessionKey();
 
-/// Whether the session's sockets that answer now (the X display, the
-/// Wayland socket, the session bus) all still answer. Remembers them on the
-/// first call; true outside a graphical session.
-bool sessionAlive();
+/// Notes the processes that serve the session's sockets answering now (the
+/// X display, the Wayland socket, the session bus): each is known as the
+/// peer of a connection to its socket. False when the watch cannot be set
+/// up. Outside a graphical session there is nothing to watch.
+bool startSessionWatch();
+/// Sleeps until one of those processes ends (true: the session is over) or
+/// stopSessionWatch() is called (false). A lock file removed meanwhile is
+/// taken again (semKeepNames). Nothing wakes it otherwise; only a socket
+/// whose server cannot be known (another pid namespace) is asked every two
+/// seconds.
+bool awaitSessionEnd();
+/// Ends awaitSessionEnd. Async-signal-safe.
+void stopSessionWatch();
 
 /// The session's local sockets as the environment (read through `env`)
 /// names them: the X display's (":N", "unix:N"; none for a remote one),

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -262,3 +263,5 @@ std::vector<std::string> processEnvironment(int pid) {
   if (!readRegularFile("/proc/" + std::to_string(pid) + "/environ", &text, &why)) return {};
   return fields(text);
 }
+
+void returnFreeMemory() { malloc_trim(0); }

@@ -38,6 +38,10 @@ bool isHangUp(int signal);
 /// True for the signal that asks a copy to hand the desktop over as it is.
 bool isHandOver(int signal);
 
+/// Gives the memory freed since to the system (the allocator keeps large
+/// freed blocks otherwise).
+void returnFreeMemory();
+
 /// A running process: its pid and command line.
 struct RunningProcess {
   int pid;

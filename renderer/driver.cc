@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,30 +110,18 @@ bool createNames(bool interactive, bool* tookOver) {
   return false;
 }
 
-// Every two seconds: the lock files still there, and the session still
-// running; a session that ended (logout) stops this copy in order.
+// Until the session ends (logout: this copy stops in order) or the stop.
 Thread watcher;
-std::mutex watchMutex;
-std::condition_variable watchWake;
-bool watching = false;  // under watchMutex
 
 void watchSession() {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(watchMutex);
-      if (watchWake.wait_for(lock, std::chrono::seconds(2), [] { return !watching; })) return;
-    }
-    semKeepNames();
-    if (sessionAlive()) continue;
-    // Into a log; a panel's terminal would get it in the middle of its screen.
-    if (!consoleInteractive()) say("globe: the session it was started in has ended; stopping.");
-    HEV hev = 0;
-    DosOpenEventSem(kRefreshEventName, &hev);
-    requestQuit();
-    DosPostEventSem(hev);
-    consoleInterrupt(false);
-    return;
-  }
+  if (!awaitSessionEnd()) return;
+  // Into a log; a panel's terminal would get it in the middle of its screen.
+  if (!consoleInteractive()) say("globe: the session it was started in has ended; stopping.");
+  HEV hev = 0;
+  DosOpenEventSem(kRefreshEventName, &hev);
+  requestQuit();
+  DosPostEventSem(hev);
+  consoleInterrupt(false);
 }
 
 // The first reason the wallpaper cannot change, shown once and kept; in
@@ -218,6 +205,9 @@ std::vector<DesktopPicture> runImageCycle() {
     } else {
       removeImages(frame);
     }
+    // Until the next refresh the desktop and the files hold the pictures.
+    releaseFrame();
+    returnFreeMemory();
     creatingImage = 0;
     showStatus(false);
     DosReleaseMutexSem(settingsMutex);
@@ -274,9 +264,8 @@ int globeMain() {
                                     ? std::string(kPanelNote).c_str()
                                     : (std::string(kBackgroundNote) + " " + sessionKey()).c_str());
   DosResetEventSem(refreshEvent, nullptr);
-  sessionAlive();  // what answers now is watched from here on
-  watching = true;  // before the thread starts: no lock needed yet
-  if (!watcher.start(watchSession, 64 * 1024)) fatalError("Cannot start the session watch");
+  if (!startSessionWatch() || !watcher.start(watchSession, 64 * 1024))  // what answers now is watched
+    fatalError("Cannot start the session watch");
   consoleStartTerminal();
   // From here on every stop is an orderly one, in the start-up delay too.
   installStopHandler(terminationHandler);
@@ -313,11 +302,7 @@ int globeMain() {
   stop(runImageCycle());
   consoleInterrupt(false);  // the panel may still wait for a key
   panel.join();
-  {
-    std::lock_guard<std::mutex> lock(watchMutex);
-    watching = false;
-  }
-  watchWake.notify_all();
+  stopSessionWatch();
   watcher.join();
   freeEarthMap();
   return 0;

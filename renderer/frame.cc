@@ -42,12 +42,10 @@ struct Canvas {
   std::unique_ptr<uint8_t[]> pixels;
 };
 
-std::vector<Canvas> drawn;  // one per monitor size, kept while it is in use
+std::vector<Canvas> drawn;  // one per monitor size, while a frame is made
 Canvas spanning;
 
 void allocate(Canvas* c, int width, int height) {
-  if (c->pixels && c->width == width && c->height == height) return;
-  c->pixels.reset();
   c->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(width) * height * 3 + 1]);
   if (!c->pixels) fatalError("Not enough memory for the image");
   c->width = width;
@@ -77,18 +75,21 @@ void place(const Canvas& from, const Monitor& m) {
 
 }  // namespace
 
+void releaseFrame() {
+  drawn.clear();
+  spanning = Canvas();
+}
+
 std::vector<DesktopPicture> drawFrame(const DesktopLayout& layout, const DATETIME& now, const std::string& path) {
   // Each size once, in the order of the monitors: the first monitor's is
   // the first picture.
-  std::vector<Canvas> sizes;
+  releaseFrame();
   for (const Monitor& m : layout.monitors) {
     const auto same = [&](const Canvas& c) { return c.width == m.width && c.height == m.height; };
-    if (std::any_of(sizes.begin(), sizes.end(), same)) continue;
-    const auto kept = std::find_if(drawn.begin(), drawn.end(), same);
-    sizes.push_back(kept != drawn.end() ? std::move(*kept) : Canvas());
-    allocate(&sizes.back(), m.width, m.height);
+    if (std::any_of(drawn.begin(), drawn.end(), same)) continue;
+    drawn.emplace_back();
+    allocate(&drawn.back(), m.width, m.height);
   }
-  drawn = std::move(sizes);
   for (Canvas& c : drawn) {
     if (quitRequested) break;
     drawOn(&c, marginFor(c.width, c.height));
