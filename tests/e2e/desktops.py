@@ -28,7 +28,7 @@ def start(test, command, **options):
     """Starts a helper that the test stops when it ends, also when its
     setUp fails later on; its output never holds the test runner's."""
     p = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, **options)
+                         stderr=subprocess.DEVNULL, start_new_session=True, **options)
     test.addCleanup(stop, p)
     return p
 
@@ -111,15 +111,24 @@ def start_xorg_dummy(test):
 
 
 def stop(process):
-    """Ends a helper (one already ended too), killing one that lingers."""
-    if process.poll() is not None:
-        return
-    process.terminate()
+    """Ends a helper (one already ended too) and what it started in its
+    process group (a desktop session's programs), killing what lingers."""
+    group = process.pid
+    try:
+        os.killpg(group, signal.SIGTERM)
+    except (ProcessLookupError, PermissionError):
+        pass  # gone, or started in a group of another
+    if process.poll() is None:
+        process.terminate()
     try:
         process.wait(10)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
 
 
 def start_session_bus(env):

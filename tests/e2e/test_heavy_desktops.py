@@ -325,7 +325,7 @@ if __name__ == "__main__":
     unittest.main()
 
 
-class XSessionDesktop(DesktopCycle, ProgramTest):
+class XSessionDesktop(DesktopCycle):
     """A desktop whose own programs draw a desktop window over the root of
     an 800x600 Xvfb, with a private home and session bus; `programs` start
     it, and it is ready once `xwininfo -root -tree` lists `ready`."""
@@ -373,7 +373,7 @@ class XSessionDesktop(DesktopCycle, ProgramTest):
         subprocess.run(command, check=True, capture_output=True, env=dict(os.environ, **self.env))
 
 
-class MateDesktopTest(XSessionDesktop):
+class MateDesktopTest(XSessionDesktop, ProgramTest):
     """MATE 1.26: caja's desktop window, marco, the settings daemon."""
     current_desktop = "MATE"
     programs = [["marco"], ["mate-settings-daemon"], ["caja", "-n", "--force-desktop"]]
@@ -384,7 +384,7 @@ class MateDesktopTest(XSessionDesktop):
         self.run_tool("gsettings", "set", "org.mate.background", "picture-filename", path)
 
 
-class LxqtDesktopTest(XSessionDesktop):
+class LxqtDesktopTest(XSessionDesktop, ProgramTest):
     """LXQt 1.2: pcmanfm-qt's desktop under lxqt-session, with openbox."""
     current_desktop = "LXQt"
     programs = [["startlxqt"]]
@@ -399,7 +399,7 @@ class LxqtDesktopTest(XSessionDesktop):
         self.run_tool("pcmanfm-qt", "--profile=lxqt", "--set-wallpaper=" + path, "--wallpaper-mode=stretch")
 
 
-class LxdeDesktopTest(XSessionDesktop):
+class LxdeDesktopTest(XSessionDesktop, ProgramTest):
     """LXDE: pcmanfm's desktop under lxsession, with openbox."""
     current_desktop = "LXDE"
     programs = [["startlxde"]]
@@ -421,7 +421,7 @@ class LxdeDesktopTest(XSessionDesktop):
         self.assertEqual(t.exit_status(), 0)
 
 
-class CinnamonDesktopTest(XSessionDesktop):
+class CinnamonDesktopTest(XSessionDesktop, ProgramTest):
     """Cinnamon 5.6: cinnamon-session with muffin drawing the background
     (software GL) and nemo's desktop over it."""
     current_desktop = "X-Cinnamon"
