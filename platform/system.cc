@@ -265,3 +265,26 @@ std::vector<std::string> processEnvironment(int pid) {
 }
 
 void returnFreeMemory() { malloc_trim(0); }
+
+bool onBattery() {
+  const char* chosen = getenv("HELIORAMA_POWER_SUPPLY_DIR");
+  const std::string dir = chosen && *chosen ? chosen : "/sys/class/power_supply";
+  DIR* supplies = opendir(dir.c_str());
+  if (!supplies) return false;
+  bool mains = false, discharging = false;
+  const auto value = [](const std::string& path) {
+    std::string text, why;
+    readRegularFile(path, &text, &why);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  };
+  while (const dirent* entry = readdir(supplies)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string supply = dir + "/" + entry->d_name;
+    const std::string type = value(supply + "/type");
+    if (type == "Mains" && value(supply + "/online") == "1") mains = true;
+    if (type == "Battery" && value(supply + "/status") == "Discharging") discharging = true;
+  }
+  closedir(supplies);
+  return discharging && !mains;
+}

@@ -38,6 +38,11 @@ bool isHangUp(int signal);
 /// True for the signal that asks a copy to hand the desktop over as it is.
 bool isHandOver(int signal);
 
+/// Whether the machine runs on battery: no mains supply is online and a
+/// battery is discharging, as /sys/class/power_supply (or the directory
+/// HELIORAMA_POWER_SUPPLY_DIR names) says. False without a battery.
+bool onBattery();
+
 /// Gives the memory freed since to the system (the allocator keeps large
 /// freed blocks otherwise).
 void returnFreeMemory();

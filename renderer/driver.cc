@@ -14,6 +14,7 @@
 #include "platform/thread.h"
 #include "platform/system.h"
 #include "renderer/bitmap.h"
+#include "renderer/conf_file.h"
 #include "renderer/earthmap.h"
 #include "renderer/frame.h"
 #include "renderer/panel.h"
@@ -180,6 +181,15 @@ void removeImages(const std::vector<DesktopPicture>& pictures) {
   while (removeFile(picturePath(keptImagePath, k)) || k == 0) ++k;
 }
 
+// heliorama.conf, read again at each refresh: the interval on battery. Its
+// problems are told once, as the desktop's are.
+void followSettingsFile() {
+  std::vector<std::string> problems;
+  const ConfSettings conf = loadConf(&problems);
+  if (!problems.empty()) reportDesktopProblem(problems.front());
+  followPowerSource(conf.refreshOnBattery);
+}
+
 // Returns the pictures the desktop shows at the stop (none when none was
 // made). The images of a frame are removed only once its successor has been
 // handed to the desktop, so the desktop never names a file that is gone; a
@@ -205,6 +215,7 @@ std::vector<DesktopPicture> runImageCycle() {
     } else {
       removeImages(frame);
     }
+    followSettingsFile();
     // Until the next refresh the desktop and the files hold the pictures.
     releaseFrame();
     returnFreeMemory();

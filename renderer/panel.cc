@@ -20,6 +20,9 @@ namespace {
 
 HTIMER refreshTimer = 0;
 HEV timerEvent = 0;  // the panel's handle of refreshEvent
+uint32_t timerMinutes = 0;  // the running timer's interval; 0 before it runs
+int batteryMinutes = 0;     // the interval on battery (0: the panel's)
+bool onBatteryNow = false;
 
 // Negative start and end lines are percentages of the cell height: the
 // lowest eighth, an underline-like cursor; attribute -1 hides it.
@@ -38,8 +41,8 @@ int32_t globeDiameterShown() {
 
 // Without its timer globe would never refresh: that is fatal.
 void startTimer() {
-  if (DosStartTimer(static_cast<uint32_t>(settings.refreshMinutes) * millisecondsPerMinute,
-                    timerEvent, &refreshTimer) != NO_ERROR)
+  timerMinutes = static_cast<uint32_t>(onBatteryNow && batteryMinutes > 0 ? batteryMinutes : settings.refreshMinutes);
+  if (DosStartTimer(timerMinutes * millisecondsPerMinute, timerEvent, &refreshTimer) != NO_ERROR)
     fatalError("Cannot start the control panel");
 }
 
@@ -252,13 +255,24 @@ void handleKey(uint8_t key, HEV event) {
   }
 }
 
+void followPowerSource(int refreshOnBattery) {
+  batteryMinutes = refreshOnBattery;
+  onBatteryNow = refreshOnBattery > 0 && onBattery();
+  const uint32_t wanted = static_cast<uint32_t>(onBatteryNow ? batteryMinutes : settings.refreshMinutes);
+  if (timerMinutes == 0 || wanted == timerMinutes) return;  // not started yet, or as it should be
+  DosStopTimer(refreshTimer);
+  startTimer();
+}
+
 void controlPanelThread() {
   HEV event = 0;
   HMTX mutex = 0;
   DosOpenEventSem(kRefreshEventName, &event);
   DosOpenMutexSem(kSettingsMutexName, &mutex);
   timerEvent = event;
+  DosRequestMutexSem(mutex, SEM_INDEFINITE_WAIT);  // a refresh may follow the power source meanwhile
   startTimer();  // loadSettings made refreshMinutes 1 or more
+  DosReleaseMutexSem(mutex);
   while (!quitRequested) {
     drawMainScreen();
     KBDKEYINFO key;

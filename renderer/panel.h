@@ -8,6 +8,11 @@
 /// Milliseconds in one minute of refreshMinutes (shortened by tests).
 extern uint32_t millisecondsPerMinute;
 
+/// The timer's interval follows the power source (under settingsMutex,
+/// after each image): refreshOnBattery minutes while on battery when it is
+/// more than 0, else the panel's interval.
+void followPowerSource(int refreshOnBattery);
+
 /// The panel thread's entry: runs until the quit key (or until quitRequested
 /// is found set when it starts).
 void controlPanelThread();

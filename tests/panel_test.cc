@@ -297,4 +297,34 @@ TEST_F(PanelTest, PanelThreadProtocol) {
   EXPECT_EQ(readBytes("GLOBE.CFG")[15], 1);  // refreshMinutes written
 }
 
+// heliorama.conf's refresh_on_battery: the timer follows the power source
+// at each refresh (here, each call), and the panel's interval comes back
+// on mains.
+TEST_F(PanelTest, IntervalFollowsThePowerSource) {
+  millisecondsPerMinute = 50;  // refresh 30 -> 1.5 s; on battery 1 -> 50 ms
+  const std::string power = dir + "/power";
+  ASSERT_EQ(system(("mkdir -p " + power + "/AC " + power + "/BAT0").c_str()), 0);
+  writeBytes(power + "/AC/type", {'M', 'a', 'i', 'n', 's', '\n'});
+  writeBytes(power + "/BAT0/type", {'B', 'a', 't', 't', 'e', 'r', 'y', '\n'});
+  const auto supply = [&](bool mains) {
+    writeBytes(power + "/AC/online", {static_cast<uint8_t>(mains ? '1' : '0'), '\n'});
+    const std::string status = mains ? "Charging\n" : "Discharging\n";
+    writeBytes(power + "/BAT0/status", std::vector<uint8_t>(status.begin(), status.end()));
+    DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
+    followPowerSource(1);
+    DosReleaseMutexSem(settingsMutex);
+    DosResetEventSem(refreshEvent, nullptr);
+  };
+  setenv("HELIORAMA_POWER_SUPPLY_DIR", power.c_str(), 1);
+  panel = std::thread(controlPanelThread);
+  ASSERT_TRUE(console.waitForText(0, 35, "Heliorama"));
+  supply(true);
+  EXPECT_EQ(DosWaitEventSem(refreshEvent, 300), ERROR_TIMEOUT);  // 1.5 s on mains
+  supply(false);
+  EXPECT_EQ(DosWaitEventSem(refreshEvent, 1000), NO_ERROR);  // 50 ms on battery
+  supply(true);
+  EXPECT_EQ(DosWaitEventSem(refreshEvent, 300), ERROR_TIMEOUT);
+  unsetenv("HELIORAMA_POWER_SUPPLY_DIR");
+}
+
 }  // namespace

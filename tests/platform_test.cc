@@ -296,4 +296,34 @@ TEST_F(PlatformTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
   EXPECT_EQ(runCommand("ls"), "GLOBE.CFG\n");
 }
 
+// On battery: no mains supply online and a battery discharging.
+TEST_F(PlatformTest, BatteryFromThePowerSupplies) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;  // path under the tree, content
+    bool battery;
+  } cases[] = {
+      {{}, false},
+      {{{"AC/type", "Mains"}, {"AC/online", "1"}, {"BAT0/type", "Battery"}, {"BAT0/status", "Charging"}}, false},
+      {{{"AC/type", "Mains"}, {"AC/online", "0"}, {"BAT0/type", "Battery"}, {"BAT0/status", "Discharging"}}, true},
+      {{{"BAT0/type", "Battery"}, {"BAT0/status", "Discharging"}}, true},
+      {{{"BAT0/type", "Battery"}, {"BAT0/status", "Full"}}, false},
+      {{{"AC/type", "Mains"}, {"AC/online", "1"}, {"BAT0/type", "Battery"}, {"BAT0/status", "Discharging"}}, false},
+      {{{"hid-mouse/type", "Battery"}, {"hid-mouse/status", "Discharging"}, {"ADP1/type", "Mains"}, {"ADP1/online", "1"}},
+       false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string tree = dir + "/power" + std::to_string(n++);
+    ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+    for (const auto& [path, text] : c.files) {
+      mkdir((tree + "/" + path.substr(0, path.find('/'))).c_str(), 0700);
+      const std::string line = text + "\n";
+      writeBytes(tree + "/" + path, std::vector<uint8_t>(line.begin(), line.end()));
+    }
+    setenv("HELIORAMA_POWER_SUPPLY_DIR", tree.c_str(), 1);
+    EXPECT_EQ(onBattery(), c.battery) << tree;
+  }
+  unsetenv("HELIORAMA_POWER_SUPPLY_DIR");
+}
+
 }  // namespace

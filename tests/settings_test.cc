@@ -1,3 +1,4 @@
+#include "renderer/conf_file.h"
 #include "renderer/settings.h"
 
 #include <chrono>
@@ -162,6 +163,31 @@ TEST_F(SettingsTest, SaveWhileAReaderHoldsTheFileKeepsTheOldOne) {
   EXPECT_EQ(readBytes("GLOBE.CFG"), kDefaultsFile);
   saveSettings();
   EXPECT_EQ(readBytes("GLOBE.CFG")[1], 5);
+}
+
+// heliorama.conf: key = value lines, comments and blanks passed over; a
+// bad line is named with its number and the rest still counts.
+TEST(ConfFileTest, LinesAndProblems) {
+  const struct {
+    const char* text;
+    int refreshOnBattery;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"", 0, {}},
+      {"# power\n\n  refresh_on_battery = 90  \r\n", 90, {}},
+      {"refresh_on_battery=0", 0, {}},
+      {"refresh_on_battery = 1441\n", 0, {"heliorama.conf:1: refresh_on_battery must be minutes, 0 to 1440"}},
+      {"refresh_on_battery = 5x\nrefresh_on_battery = -1\n", 0,
+       {"heliorama.conf:1: refresh_on_battery must be minutes, 0 to 1440",
+        "heliorama.conf:2: refresh_on_battery must be minutes, 0 to 1440"}},
+      {"colour = red\nrefresh_on_battery = 45\njust words\n", 45,
+       {"heliorama.conf:1: unknown setting colour", "heliorama.conf:3: not a \"key = value\" line"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> problems;
+    EXPECT_EQ(parseConf(c.text, &problems).refreshOnBattery, c.refreshOnBattery) << c.text;
+    EXPECT_EQ(problems, c.problems) << c.text;
+  }
 }
 
 }  // namespace
