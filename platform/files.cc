@@ -232,3 +232,16 @@ void ReplacingFile::abandon() {
   if (lockFd_ >= 0) ::close(lockFd_);
   lockFd_ = -1;
 }
+
+bool readLine(int fd, std::string* line) {
+  line->clear();
+  for (char c; readFully(fd, &c, 1) == 1;) {
+    if (c == '\n') return true;
+    *line += c;
+  }
+  return !line->empty();
+}
+
+void closeDescriptor(int fd) {
+  if (fd >= 0) close(fd);
+}

@@ -91,6 +91,11 @@ bool keepAs(const std::string& from, const std::string& to);
 
 /// Reads up to size bytes; returns the count read (short at end of file).
 size_t readFully(int fd, void* data, size_t size);
+/// Reads one line (without its end) from a pipe, waiting for it; false at
+/// the end of the input. Closes nothing.
+bool readLine(int fd, std::string* line);
+/// Closes a descriptor a call here handed out.
+void closeDescriptor(int fd);
 
 /// Writes a file that replaces path as a whole when committed.
 class ReplacingFile {

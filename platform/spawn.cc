@@ -177,16 +177,17 @@ ToolRun runTool(const std::vector<std::string>& command, bool wantOutput, int se
   return run;
 }
 
-int startProgram(const std::vector<std::string>& command, std::string* why) {
+int startProgram(const std::vector<std::string>& command, std::string* why, int* output) {
   std::vector<char*> argv;
   for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int out[2] = {-1, -1};
   pid_t pid = 0;
-  int failed = null < 0 ? errno : 0;
+  int failed = null < 0 || (output && pipe2(out, O_CLOEXEC) != 0) ? errno : 0;
   if (!failed) {
     StartSetup setup;
-    failed = setup.prepare(-1, null);
+    failed = setup.prepare(out[1], null);
     short flags = 0;
     if (!failed) failed = posix_spawnattr_getflags(&setup.attr, &flags);
     // A session of its own: the terminal's hang-up and job control never reach it.
@@ -194,10 +195,13 @@ int startProgram(const std::vector<std::string>& command, std::string* why) {
     if (!failed) failed = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
   }
   if (null >= 0) close(null);
+  if (out[1] >= 0) close(out[1]);
   if (failed) {
+    if (out[0] >= 0) close(out[0]);
     *why = command[0] + " could not be started (" + strerror(failed) + ")";
     return 0;
   }
+  if (output) *output = out[0];
   return pid;
 }
 

@@ -25,9 +25,10 @@ struct ToolRun {
 ToolRun runTool(const std::vector<std::string>& argv, bool wantOutput, int seconds);
 
 /// Starts argv (found on PATH) to run on its own, beyond the caller's life:
-/// in a session of its own, input and outputs on /dev/null, signals at
-/// their defaults. Its pid; 0, with *why, when it could not start.
-int startProgram(const std::vector<std::string>& argv, std::string* why);
+/// in a session of its own, input and outputs on /dev/null (standard output
+/// into a pipe whose reading end goes to *output, when asked for), signals
+/// at their defaults. Its pid; 0, with *why, when it could not start.
+int startProgram(const std::vector<std::string>& argv, std::string* why, int* output = nullptr);
 /// Whether the process ends within `milliseconds` (a child of ours is then
 /// reaped).
 bool endsWithin(int pid, int milliseconds);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "desktop/screen_saver.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/session.h"
@@ -181,6 +182,8 @@ void removeImages(const std::vector<DesktopPicture>& pictures) {
   while (removeFile(picturePath(keptImagePath, k)) || k == 0) ++k;
 }
 
+void postRefresh() { DosPostEventSem(refreshEvent); }
+
 // heliorama.conf, read again at each refresh: the interval on battery. Its
 // problems are told once, as the desktop's are.
 void followSettingsFile() {
@@ -198,6 +201,13 @@ std::vector<DesktopPicture> runImageCycle() {
   std::vector<DesktopPicture> shown;
   for (;;) {
     if (quitRequested) return shown;
+    if (desktopObject && screenSaverActive()) {
+      // No picture nobody sees: the next one comes when the screen is back.
+      watchScreenSaverEnd(postRefresh);
+      DosWaitEventSem(refreshEvent, SEM_INDEFINITE_WAIT);
+      DosResetEventSem(refreshEvent, nullptr);
+      continue;
+    }
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
     creatingImage = 1;
     showStatus(true);
@@ -311,6 +321,7 @@ int globeMain() {
   DosSleep(1000);
 
   stop(runImageCycle());
+  endScreenSaverWatch();
   consoleInterrupt(false);  // the panel may still wait for a key
   panel.join();
   stopSessionWatch();

@@ -1,0 +1,83 @@
+#include "desktop/screen_saver.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "desktop/backend.h"
+#include "platform/files.h"
+#include "platform/spawn.h"
+#include "platform/thread.h"
+
+namespace {
+
+struct Service {
+  const char* name;
+  const char* path;
+};
+const Service kServices[] = {{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+                             {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}};
+std::atomic<const Service*> answering{nullptr};  // the service that answered last
+
+std::atomic<bool> silentBus{false};
+Thread watch;
+std::atomic<int> monitor{0};  // the running gdbus monitor's pid
+
+bool haveSessionBus() {
+  const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+  return bus && *bus;
+}
+
+}  // namespace
+
+bool screenSaverActive() {
+  if (!haveSessionBus() || silentBus) return false;
+  for (const Service& s : kServices) {
+    std::string answer, why;
+    if (!callTool({"gdbus", "call", "--session", "--timeout", "5", "--dest", s.name, "--object-path", s.path,
+                   "--method", std::string(s.name) + ".GetActive"},
+                  &answer, &why)) {
+      // A bus that never answers is not asked again: each refresh would wait on it.
+      if (why == "gdbus did not finish") silentBus = true;
+      if (silentBus) break;
+      continue;
+    }
+    answering = &s;
+    return answer.find("true") != std::string::npos;
+  }
+  answering = nullptr;
+  return false;
+}
+
+void watchScreenSaverEnd(void (*back)()) {
+  const Service* service = answering;
+  if (monitor != 0 || !service) return;
+  watch.join();  // a watch that ended
+  std::string why;
+  int output = -1;
+  const int pid = startProgram({"gdbus", "monitor", "--session", "--dest", service->name, "--object-path",
+                                service->path},
+                               &why, &output);
+  if (!pid) {
+    back();  // cannot be told when it ends: refresh as if it had
+    return;
+  }
+  monitor = pid;
+  const std::string signal = std::string(service->name) + ".ActiveChanged (false";
+  watch.start(
+      [output, back, signal] {
+        // The signal might have come before the monitor listened: asked once more.
+        bool off = !screenSaverActive();
+        for (std::string line; !off && readLine(output, &line);) off = line.find(signal) != std::string::npos;
+        closeDescriptor(output);
+        const int pid = monitor.exchange(0);
+        if (pid) endProgram(pid);
+        if (off) back();
+      },
+      256 * 1024);  // the tool runner reads into 64 KiB on the stack
+}
+
+void endScreenSaverWatch() {
+  if (const int pid = monitor.exchange(0)) endProgram(pid);  // its output ends: the watch too
+  watch.join();
+}

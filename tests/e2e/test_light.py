@@ -1,0 +1,79 @@
+"""globe light on a laptop: no picture while the screen saver is active
+(one at once when it goes off), and a session bus that never answers
+holds nothing up. Against a fake screen-saver service on a private bus."""
+import os
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+from desktops import end_session_bus, require, start_session_bus
+from harness import ProgramTest, settings_file
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class ScreenSaverTest(ProgramTest):
+
+    def setUp(self):
+        super().setUp()
+        require(self, "dbus-daemon", "gdbus")
+        address, bus = start_session_bus(dict(os.environ))
+        self.addCleanup(end_session_bus, address, bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.saver = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_screensaver.py")],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                      env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
+        self.addCleanup(self.saver.wait)
+        self.addCleanup(self.saver.stdin.close)
+        self.assertEqual(self.saver.stdout.readline(), "ready\n")
+
+    def switch(self, state):
+        self.saver.stdin.write(state + "\n")
+        self.saver.stdin.flush()
+
+    def test_no_picture_while_active_one_at_once_after(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.start_globe()
+        self.switch("on")
+        time.sleep(0.5)
+        t.keys("r")
+        time.sleep(3)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "ZGLOB001.BMP")))
+        self.assertEqual(self.desktop_lines(), ["BACKGROUND=" + os.path.join(self.dir, "ZGLOB000.BMP")])
+        self.switch("off")
+        self.refreshed(t, "ZGLOB001.BMP")  # at once, without another key
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+
+class SilentBusTest(ProgramTest):
+    """A session bus that takes connections and never answers."""
+
+    def setUp(self):
+        super().setUp()
+        require(self, "gdbus")
+        path = os.path.join(self.dir, ".silent-bus")
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(path)
+        self.server.listen(16)
+        self.addCleanup(self.server.close)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+
+    def test_pictures_go_on(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        t.wait_file(os.path.join(self.dir, "ZGLOB000.BMP"), timeout=60)  # one wait on the bus, at most
+        t.wait_for("Status: sleeping")
+        t.keys("r")
+        started = time.time()
+        self.refreshed(t, "ZGLOB001.BMP")
+        self.assertLess(time.time() - started, 10)  # the bus is not asked again
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
