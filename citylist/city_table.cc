@@ -25,276 +25,276 @@ const int16_t cityTable[kCityTableValues] = {
      653,  359,  //  17 Tucuman
      649,  349,  //  18 Catamarca
      643,  344,  //  19 La Rioja
-     634,  332,  //  20 San Juan
-     632,  324,  //  21 Mendoza
-     646,  322,  //  22 San Luis
-    1116,  785,  //  23 Vienna
-    1929,  331,  //  24 Lord Howe
-    1848,  296,  //  25 Melbourne
-    1884,  318,  //  26 Sydney
-    1828,  329,  //  27 Broken Hill
-    1894,  355,  //  28 Brisbane
-    1871,  396,  //  29 Lindeman
-    1812,  313,  //  30 Adelaide
-    1768,  440,  //  31 Darwin
-    1682,  329,  //  32 Perth
-    1757,  331,  //  33 Eucla
-     625,  582,  //  34 Aruba
-    1137,  853,  //  35 Mariehamn
-    1307,  741,  //  36 Baku
-    1128,  760,  //  37 Sarajevo
-     684,  585,  //  38 Barbados
-    1538,  646,  //  39 Dhaka
-    1048,  800,  //  40 Brussels
-    1015,  581,  //  41 Ouagadougou
-    1156,  754,  //  42 Sofia
-    1311,  661,  //  43 Bahrain
-    1191,  492,  //  44 Bujumbura
-    1038,  548,  //  45 Porto-Novo
-     666,  613,  //  46 St Barthelemy
-     655,  695,  //  47 Bermuda
-    1677,  539,  //  48 Brunei
-     636,  417,  //  49 La Paz
-     635,  580,  //  50 Kralendijk
-     839,  489,  //  51 Noronha
-     748,  503,  //  52 Belem
-     804,  490,  //  53 Fortaleza
-     825,  466,  //  54 Recife
-     749,  470,  //  55 Araguaina
-     820,  456,  //  56 Maceio
-     804,  437,  //  57 Bahia
-     758,  377,  //  58 Sao Paulo
-     713,  395,  //  59 Campo Grande
-     704,  422,  //  60 Cuiaba
-     711,  497,  //  61 Santarem
-     660,  461,  //  62 Porto Velho
-     678,  527,  //  63 Boa Vista
-     682,  493,  //  64 Manaus
-     626,  473,  //  65 Eirunepe
-     638,  454,  //  66 Rio Branco
-     583,  654,  //  67 Nassau
-    1533,  667,  //  68 Thimphu
-    1171,  371,  //  69 Gaborone
-    1181,  817,  //  70 Minsk
-     522,  610,  //  71 Belize
-     724,  782,  //  72 St Johns
-     662,  764,  //  73 Halifax
-     682,  774,  //  74 Glace Bay
-     655,  773,  //  75 Moncton
-     680,  814,  //  76 Goose Bay
-     699,  803,  //  77 Blanc-Sablon
-     572,  759,  //  78 Toronto
-     634,  873,  //  79 Iqaluit
-     502,  788,  //  80 Atikokan
-     471,  795,  //  81 Winnipeg
-     500,  868,  //  82 Rankin Inlet
-     428,  797,  //  83 Regina
-     410,  797,  //  84 Swift Current
-     378,  816,  //  85 Edmonton
-     361,  790,  //  86 Creston
-     340,  828,  //  87 Dawson Creek
-     325,  845,  //  88 Fort Nelson
-     323,  791,  //  89 Vancouver
-    1575,  442,  //  90 Cocos
-    1111,  487,  //  91 Kinshasa
-    1180,  445,  //  92 Lubumbashi
-    1129,  536,  //  93 Bangui
-    1072,  780,  //  94 Zurich
-    1001,  541,  //  95 Abidjan
-     621,  321,  //  96 Santiago
-     401,  356,  //  97 Easter
-    1079,  534,  //  98 Douala
-    1715,  688,  //  99 Shanghai
-    1522,  760,  // 100 Urumqi
-     602,  537,  // 101 Bogota
-     545,  567,  // 102 Costa Rica
-     555,  642,  // 103 Havana
-     890,  596,  // 104 Cape Verde
-     631,  580,  // 105 Curacao
-    1625,  452,  // 106 Christmas
-    1214,  711,  // 107 Nicosia
-    1217,  710,  // 108 Famagusta
-    1105,  796,  // 109 Prague
-    1100,  809,  // 110 Berlin
-    1073,  782,  // 111 Busingen
-    1269,  577,  // 112 Djibouti
-    1095,  828,  // 113 Copenhagen
-     674,  598,  // 114 Dominica
-     626,  616,  // 115 Santo Domingo
-    1041,  720,  // 116 Algiers
-     570,  498,  // 117 Guayaquil
-     514,  506,  // 118 Galapagos
-    1165,  849,  // 119 Tallinn
-    1201,  682,  // 120 Cairo
-     948,  666,  // 121 El Aaiun
-    1245,  598,  // 122 Asmara
-    1002,  741,  // 123 Madrid
-     993,  715,  // 124 Ceuta
-     936,  671,  // 125 Canary
-    1244,  562,  // 126 Addis Ababa
-    1166,  853,  // 127 Helsinki
-    1887,  553,  // 128 Chuuk
-    1923,  551,  // 129 Pohnpei
-     985,  863,  // 130 Faroe
-    1037,  789,  // 131 Paris
-    1077,  513,  // 132 Libreville
-    1023,  804,  // 133 London
-     672,  579,  // 134 Grenada
-    1278,  748,  // 135 Tbilisi
-     726,  539,  // 136 Cayenne
-    1009,  792,  // 137 Guernsey
-    1022,  543,  // 138 Accra
-     993,  716,  // 139 Gibraltar
-     729,  876,  // 140 Nuuk
-     929,  588,  // 141 Banjul
-     946,  565,  // 142 Conakry
-     674,  603,  // 143 Guadeloupe
-    1074,  533,  // 144 Malabo
-    1158,  727,  // 145 Athens
-     509,  594,  // 146 Guatemala
-    1847,  588,  // 147 Guam
-     935,  578,  // 148 Bissau
-     692,  550,  // 149 Guyana
-    1673,  638,  // 150 Hong Kong
-     527,  591,  // 151 Tegucigalpa
-    1115,  771,  // 152 Zagreb
-     612,  616,  // 153 Port-au-Prince
-    1132,  781,  // 154 Budapest
-    1631,  476,  // 155 Jakarta
-    1645,  511,  // 156 Pontianak
-    1703,  482,  // 157 Makassar
-    1824,  497,  // 158 Jayapura
-     988,  814,  // 159 Dublin
-    1224,  692,  // 160 Jerusalem
-     998,  819,  // 161 Isle of Man
-    1526,  639,  // 162 Kolkata
-    1435,  470,  // 163 Chagos
-    1276,  701,  // 164 Baghdad
-    1316,  714,  // 165 Tehran
-     899,  876,  // 166 Reykjavik
-    1095,  749,  // 167 Rome
-    1012,  791,  // 168 Jersey
-     587,  613,  // 169 Jamaica
-    1228,  693,  // 170 Amman
-    1818,  714,  // 171 Tokyo
-    1233,  504,  // 172 Nairobi
-    1448,  755,  // 173 Bishkek
-    1620,  577,  // 174 Phnom Penh
-    1270,  445,  // 175 Comoro
-     667,  609,  // 176 St Kitts
-    1739,  733,  // 177 Pyongyang
-    1746,  725,  // 178 Seoul
-    1297,  678,  // 179 Kuwait
-     560,  621,  // 180 Cayman
-    1462,  757,  // 181 Almaty
-    1396,  766,  // 182 Qyzylorda
-    1385,  813,  // 183 Qostanay
-    1349,  797,  // 184 Aqtobe
-    1310,  764,  // 185 Aqtau
-    1319,  779,  // 186 Atyrau
-    1316,  802,  // 187 Oral
-    1607,  613,  // 188 Vientiane
-    1225,  704,  // 189 Beirut
-     676,  591,  // 190 St Lucia
-    1078,  779,  // 191 Vaduz
-    1477,  550,  // 192 Colombo
-     962,  547,  // 193 Monrovia
-    1180,  343,  // 194 Maseru
-    1167,  822,  // 195 Vilnius
-    1059,  793,  // 196 Luxembourg
-    1161,  835,  // 197 Riga
-    1099,  698,  // 198 Tripoli
-     980,  702,  // 199 Casablanca
-    1066,  759,  // 200 Monaco
-    1187,  778,  // 201 Chisinau
-    1133,  752,  // 202 Podgorica
-    1294,  404,  // 203 Antananarivo
-    1145,  750,  // 204 Skopje
-     978,  583,  // 205 Bamako
-    1571,  606,  // 206 Yangon
-    1632,  783,  // 207 Ulaanbaatar
-    1545,  784,  // 208 Hovd
-    1669,  637,  // 209 Macau
-    1853,  597,  // 210 Saipan
-     676,  594,  // 211 Martinique
-     932,  614,  // 212 Nouakchott
-     670,  606,  // 213 Montserrat
-    1106,  715,  // 214 Malta
-    1351,  396,  // 215 Mauritius
-    1442,  535,  // 216 Maldives
-    1223,  421,  // 217 Blantyre
-     459,  621,  // 218 Mexico City
-     530,  631,  // 219 Cancun
-     514,  630,  // 220 Merida
-     453,  657,  // 221 Monterrey
-     469,  658,  // 222 Matamoros
-     420,  674,  // 223 Chihuahua
-     418,  691,  // 224 Ciudad Juarez
-     430,  679,  // 225 Ojinaga
-     418,  643,  // 226 Mazatlan
-     425,  629,  // 227 Bahia Banderas
-     392,  676,  // 228 Hermosillo
-     358,  696,  // 229 Tijuana
-    1602,  529,  // 230 Kuala Lumpur
-    1651,  520,  // 231 Kuching
-    1209,  363,  // 232 Maputo
-    1121,  383,  // 233 Windhoek
-    1035,  588,  // 234 Niamey
-    1043,  547,  // 235 Lagos
-     533,  580,  // 236 Managua
-    1051,  809,  // 237 Amsterdam
-    1085,  851,  // 238 Oslo
-    1509,  668,  // 239 Kathmandu
-    1357,  645,  // 240 Muscat
-     571,  562,  // 241 Panama
-     585,  443,  // 242 Lima
-    1861,  457,  // 243 Port Moresby
-    1909,  476,  // 244 Bougainville
-    1712,  594,  // 245 Manila
-    1405,  653,  // 246 Karachi
-    1143,  808,  // 247 Warsaw
-     703,  778,  // 248 Miquelon
-     283,  368,  // 249 Pitcairn
-     647,  616,  // 250 Puerto Rico
-    1220,  690,  // 251 Gaza
-    1223,  690,  // 252 Hebron
-     972,  731,  // 253 Lisbon
-     927,  696,  // 254 Madeira
-     877,  725,  // 255 Azores
-    1789,  552,  // 256 Palau
-     695,  367,  // 257 Asuncion
-    1316,  655,  // 258 Qatar
-    1339,  392,  // 259 Reunion
-    1172,  763,  // 260 Bucharest
-    1140,  766,  // 261 Belgrade
-    1140,  822,  // 262 Kaliningrad
-    1237,  828,  // 263 Moscow
-    1217,  767,  // 264 Simferopol
-    1306,  844,  // 265 Kirov
-    1276,  788,  // 266 Volgograd
-    1297,  775,  // 267 Astrakhan
-    1285,  804,  // 268 Saratov
-    1299,  820,  // 269 Ulyanovsk
-    1309,  813,  // 270 Samara
-    1368,  834,  // 271 Yekaterinburg
-    1441,  824,  // 272 Omsk
-    1495,  824,  // 273 Novosibirsk
-    1500,  814,  // 274 Barnaul
-    1507,  832,  // 275 Tomsk
-    1519,  817,  // 276 Novokuznetsk
-    1551,  829,  // 277 Krasnoyarsk
-    1617,  808,  // 278 Irkutsk
-    1669,  807,  // 279 Chita
-    1761,  863,  // 280 Yakutsk
-    1795,  867,  // 281 Khandyga
-    1774,  757,  // 282 Vladivostok
-    1838,  878,  // 283 Ust-Nera
-    1881,  850,  // 284 Magadan
-    1835,  778,  // 285 Sakhalin
-    1926,  812,  // 286 Kamchatka
-    1195,  500,  // 287 Kigali
-    1289,  651,  // 288 Riyadh
-    1935,  457,  // 289 Guadalcanal
+    1116,  785,  //  20 Vienna
+    1929,  331,  //  21 Lord Howe
+    1848,  296,  //  22 Melbourne
+    1884,  318,  //  23 Sydney
+    1828,  329,  //  24 Broken Hill
+    1894,  355,  //  25 Brisbane
+    1871,  396,  //  26 Lindeman
+    1682,  329,  //  27 Perth
+     625,  582,  //  28 Aruba
+    1137,  853,  //  29 Mariehamn
+    1307,  741,  //  30 Baku
+    1128,  760,  //  31 Sarajevo
+     684,  585,  //  32 Barbados
+    1538,  646,  //  33 Dhaka
+    1048,  800,  //  34 Brussels
+    1015,  581,  //  35 Ouagadougou
+    1156,  754,  //  36 Sofia
+    1311,  661,  //  37 Bahrain
+    1191,  492,  //  38 Bujumbura
+    1038,  548,  //  39 Porto-Novo
+     666,  613,  //  40 St Barthelemy
+     655,  695,  //  41 Bermuda
+    1677,  539,  //  42 Brunei
+     636,  417,  //  43 La Paz
+     635,  580,  //  44 Kralendijk
+     839,  489,  //  45 Noronha
+     748,  503,  //  46 Belem
+     804,  490,  //  47 Fortaleza
+     825,  466,  //  48 Recife
+     749,  470,  //  49 Araguaina
+     758,  377,  //  50 Sao Paulo
+     682,  493,  //  51 Manaus
+     583,  654,  //  52 Nassau
+    1533,  667,  //  53 Thimphu
+    1171,  371,  //  54 Gaborone
+    1181,  817,  //  55 Minsk
+     522,  610,  //  56 Belize
+     724,  782,  //  57 St Johns
+     662,  764,  //  58 Halifax
+     682,  774,  //  59 Glace Bay
+     655,  773,  //  60 Moncton
+     572,  759,  //  61 Toronto
+     378,  816,  //  62 Edmonton
+     323,  791,  //  63 Vancouver
+    1575,  442,  //  64 Cocos
+    1111,  487,  //  65 Kinshasa
+    1180,  445,  //  66 Lubumbashi
+    1129,  536,  //  67 Bangui
+    1072,  780,  //  68 Zurich
+    1001,  541,  //  69 Abidjan
+     621,  321,  //  70 Santiago
+     401,  356,  //  71 Easter
+    1079,  534,  //  72 Douala
+    1715,  688,  //  73 Shanghai
+    1522,  760,  //  74 Urumqi
+     602,  537,  //  75 Bogota
+     545,  567,  //  76 Costa Rica
+     555,  642,  //  77 Havana
+     890,  596,  //  78 Cape Verde
+     631,  580,  //  79 Curacao
+    1625,  452,  //  80 Christmas
+    1214,  711,  //  81 Nicosia
+    1217,  710,  //  82 Famagusta
+    1105,  796,  //  83 Prague
+    1100,  809,  //  84 Berlin
+    1073,  782,  //  85 Busingen
+    1269,  577,  //  86 Djibouti
+    1095,  828,  //  87 Copenhagen
+     674,  598,  //  88 Dominica
+     626,  616,  //  89 Santo Domingo
+    1041,  720,  //  90 Algiers
+     570,  498,  //  91 Guayaquil
+     514,  506,  //  92 Galapagos
+    1165,  849,  //  93 Tallinn
+    1201,  682,  //  94 Cairo
+     948,  666,  //  95 El Aaiun
+    1245,  598,  //  96 Asmara
+    1002,  741,  //  97 Madrid
+     993,  715,  //  98 Ceuta
+     936,  671,  //  99 Canary
+    1244,  562,  // 100 Addis Ababa
+    1166,  853,  // 101 Helsinki
+    1887,  553,  // 102 Chuuk
+    1923,  551,  // 103 Pohnpei
+     985,  863,  // 104 Faroe
+    1037,  789,  // 105 Paris
+    1077,  513,  // 106 Libreville
+    1023,  804,  // 107 London
+     672,  579,  // 108 Grenada
+    1278,  748,  // 109 Tbilisi
+     726,  539,  // 110 Cayenne
+    1009,  792,  // 111 Guernsey
+    1022,  543,  // 112 Accra
+     993,  716,  // 113 Gibraltar
+     729,  876,  // 114 Nuuk
+     929,  588,  // 115 Banjul
+     946,  565,  // 116 Conakry
+     674,  603,  // 117 Guadeloupe
+    1074,  533,  // 118 Malabo
+    1158,  727,  // 119 Athens
+     509,  594,  // 120 Guatemala
+    1847,  588,  // 121 Guam
+     935,  578,  // 122 Bissau
+     692,  550,  // 123 Guyana
+    1673,  638,  // 124 Hong Kong
+     527,  591,  // 125 Tegucigalpa
+    1115,  771,  // 126 Zagreb
+     612,  616,  // 127 Port-au-Prince
+    1132,  781,  // 128 Budapest
+    1631,  476,  // 129 Jakarta
+    1645,  511,  // 130 Pontianak
+    1703,  482,  // 131 Makassar
+    1824,  497,  // 132 Jayapura
+     988,  814,  // 133 Dublin
+    1224,  692,  // 134 Jerusalem
+     998,  819,  // 135 Isle of Man
+    1526,  639,  // 136 Kolkata
+    1435,  470,  // 137 Chagos
+    1276,  701,  // 138 Baghdad
+    1316,  714,  // 139 Tehran
+     899,  876,  // 140 Reykjavik
+    1095,  749,  // 141 Rome
+    1012,  791,  // 142 Jersey
+     587,  613,  // 143 Jamaica
+    1228,  693,  // 144 Amman
+    1818,  714,  // 145 Tokyo
+    1233,  504,  // 146 Nairobi
+    1448,  755,  // 147 Bishkek
+    1620,  577,  // 148 Phnom Penh
+    1270,  445,  // 149 Comoro
+     667,  609,  // 150 St Kitts
+    1739,  733,  // 151 Pyongyang
+    1746,  725,  // 152 Seoul
+    1297,  678,  // 153 Kuwait
+     560,  621,  // 154 Cayman
+    1462,  757,  // 155 Almaty
+    1396,  766,  // 156 Qyzylorda
+    1385,  813,  // 157 Qostanay
+    1349,  797,  // 158 Aqtobe
+    1310,  764,  // 159 Aqtau
+    1319,  779,  // 160 Atyrau
+    1316,  802,  // 161 Oral
+    1607,  613,  // 162 Vientiane
+    1225,  704,  // 163 Beirut
+     676,  591,  // 164 St Lucia
+    1078,  779,  // 165 Vaduz
+    1477,  550,  // 166 Colombo
+     962,  547,  // 167 Monrovia
+    1180,  343,  // 168 Maseru
+    1167,  822,  // 169 Vilnius
+    1059,  793,  // 170 Luxembourg
+    1161,  835,  // 171 Riga
+    1099,  698,  // 172 Tripoli
+     980,  702,  // 173 Casablanca
+    1066,  759,  // 174 Monaco
+    1187,  778,  // 175 Chisinau
+    1133,  752,  // 176 Podgorica
+    1294,  404,  // 177 Antananarivo
+    1145,  750,  // 178 Skopje
+     978,  583,  // 179 Bamako
+    1571,  606,  // 180 Yangon
+    1632,  783,  // 181 Ulaanbaatar
+    1545,  784,  // 182 Hovd
+    1669,  637,  // 183 Macau
+    1853,  597,  // 184 Saipan
+     676,  594,  // 185 Martinique
+     932,  614,  // 186 Nouakchott
+     670,  606,  // 187 Montserrat
+    1106,  715,  // 188 Malta
+    1351,  396,  // 189 Mauritius
+    1442,  535,  // 190 Maldives
+    1223,  421,  // 191 Blantyre
+     459,  621,  // 192 Mexico City
+     530,  631,  // 193 Cancun
+     514,  630,  // 194 Merida
+     453,  657,  // 195 Monterrey
+     469,  658,  // 196 Matamoros
+     358,  696,  // 197 Tijuana
+    1602,  529,  // 198 Kuala Lumpur
+    1651,  520,  // 199 Kuching
+    1209,  363,  // 200 Maputo
+    1121,  383,  // 201 Windhoek
+    1035,  588,  // 202 Niamey
+    1043,  547,  // 203 Lagos
+     533,  580,  // 204 Managua
+    1051,  809,  // 205 Amsterdam
+    1085,  851,  // 206 Oslo
+    1509,  668,  // 207 Kathmandu
+    1357,  645,  // 208 Muscat
+     571,  562,  // 209 Panama
+     585,  443,  // 210 Lima
+    1861,  457,  // 211 Port Moresby
+    1909,  476,  // 212 Bougainville
+    1712,  594,  // 213 Manila
+    1405,  653,  // 214 Karachi
+    1143,  808,  // 215 Warsaw
+     703,  778,  // 216 Miquelon
+     283,  368,  // 217 Pitcairn
+     647,  616,  // 218 Puerto Rico
+    1220,  690,  // 219 Gaza
+    1223,  690,  // 220 Hebron
+     972,  731,  // 221 Lisbon
+     927,  696,  // 222 Madeira
+     877,  725,  // 223 Azores
+    1789,  552,  // 224 Palau
+     695,  367,  // 225 Asuncion
+    1316,  655,  // 226 Qatar
+    1339,  392,  // 227 Reunion
+    1172,  763,  // 228 Bucharest
+    1140,  766,  // 229 Belgrade
+    1140,  822,  // 230 Kaliningrad
+    1237,  828,  // 231 Moscow
+    1217,  767,  // 232 Simferopol
+    1306,  844,  // 233 Kirov
+    1276,  788,  // 234 Volgograd
+    1368,  834,  // 235 Yekaterinburg
+    1495,  824,  // 236 Novosibirsk
+    1195,  500,  // 237 Kigali
+    1289,  651,  // 238 Riyadh
+    1935,  457,  // 239 Guadalcanal
+    1339,  484,  // 240 Mahe
+    1208,  600,  // 241 Khartoum
+    1126,  848,  // 242 Stockholm
+    1614,  518,  // 243 Singapore
+     991,  421,  // 244 St Helena
+    1106,  772,  // 245 Ljubljana
+    1121,  785,  // 246 Bratislava
+     948,  559,  // 247 Freetown
+    1095,  760,  // 248 San Marino
+     925,  595,  // 249 Dakar
+    1282,  523,  // 250 Mogadishu
+     709,  544,  // 251 Paramaribo
+    1203,  538,  // 252 Juba
+    1062,  513,  // 253 Sao Tome
+     516,  589,  // 254 El Salvador
+    1230,  701,  // 255 Damascus
+    1200,  362,  // 256 Mbabane
+     619,  633,  // 257 Grand Turk
+    1109,  580,  // 258 Ndjamena
+    1030,  546,  // 259 Lome
+    1595,  589,  // 260 Bangkok
+    1415,  730,  // 261 Dushanbe
+    1738,  462,  // 262 Dili
+    1356,  727,  // 263 Ashgabat
+    1082,  720,  // 264 Tunis
+    1188,  744,  // 265 Istanbul
+     674,  571,  // 266 Port of Spain
+    1715,  653,  // 267 Taipei
+    1247,  472,  // 268 Dar es Salaam
+    1197,  797,  // 269 Kyiv
+    1208,  513,  // 270 Kampala
+     603,  742,  // 271 New York
+     551,  751,  // 272 Detroit
+     525,  749,  // 273 Chicago
+     426,  737,  // 274 Denver
+     386,  701,  // 275 Phoenix
+     351,  705,  // 276 Los Angeles
+     704,  313,  // 277 Montevideo
+    1404,  737,  // 278 Samarkand
+    1418,  746,  // 279 Tashkent
+     675,  586,  // 280 St Vincent
+     643,  571,  // 281 Caracas
+     656,  616,  // 282 Tortola
+     654,  616,  // 283 St Thomas
+    1631,  572,  // 284 Ho Chi Minh
+    1281,  584,  // 285 Aden
+    1281,  438,  // 286 Mayotte
+    1183,  362,  // 287 Johannesburg
+    1184,  423,  // 288 Lusaka
+    1200,  410,  // 289 Harare
     1081,  797,  // 290 given 290
     30000,       // end mark
 };
@@ -320,9 +320,6 @@ const CityPlace cityPlaces[kCityEntries] = {
     {"Tucuman", -652, -268},
     {"Catamarca", -658, -285},
     {"La Rioja", -668, -294},
-    {"San Juan", -685, -315},
-    {"Mendoza", -688, -329},
-    {"San Luis", -664, -333},
     {"Vienna", 163, 482},
     {"Lord Howe", 1591, -316},
     {"Melbourne", 1450, -378},
@@ -330,10 +327,7 @@ const CityPlace cityPlaces[kCityEntries] = {
     {"Broken Hill", 1414, -320},
     {"Brisbane", 1530, -275},
     {"Lindeman", 1490, -203},
-    {"Adelaide", 1386, -349},
-    {"Darwin", 1308, -125},
     {"Perth", 1158, -320},
-    {"Eucla", 1289, -317},
     {"Aruba", -700, 125},
     {"Mariehamn", 200, 601},
     {"Baku", 498, 404},
@@ -356,17 +350,8 @@ const CityPlace cityPlaces[kCityEntries] = {
     {"Fortaleza", -385, -37},
     {"Recife", -349, -80},
     {"Araguaina", -482, -72},
-    {"Maceio", -357, -97},
-    {"Bahia", -385, -130},
     {"Sao Paulo", -466, -235},
-    {"Campo Grande", -546, -204},
-    {"Cuiaba", -561, -156},
-    {"Santarem", -549, -24},
-    {"Porto Velho", -639, -88},
-    {"Boa Vista", -607, 28},
     {"Manaus", -600, -31},
-    {"Eirunepe", -699, -67},
-    {"Rio Branco", -678, -100},
     {"Nassau", -774, 251},
     {"Thimphu", 896, 275},
     {"Gaborone", 259, -246},
@@ -376,19 +361,8 @@ const CityPlace cityPlaces[kCityEntries] = {
     {"Halifax", -636, 446},
     {"Glace Bay", -600, 462},
     {"Moncton", -648, 461},
-    {"Goose Bay", -604, 533},
-    {"Blanc-Sablon", -571, 514},
     {"Toronto", -794, 436},
-    {"Iqaluit", -685, 637},
-    {"Atikokan", -916, 488},
-    {"Winnipeg", -972, 499},
-    {"Rankin Inlet", -921, 628},
-    {"Regina", -1046, 504},
-    {"Swift Current", -1078, 503},
     {"Edmonton", -1135, 536},
-    {"Creston", -1165, 491},
-    {"Dawson Creek", -1202, 558},
-    {"Fort Nelson", -1227, 588},
     {"Vancouver", -1231, 493},
     {"Cocos", 969, -122},
     {"Kinshasa", 153, -43},
@@ -523,12 +497,6 @@ const CityPlace cityPlaces[kCityEntries] = {
     {"Merida", -896, 210},
     {"Monterrey", -1003, 257},
     {"Matamoros", -975, 258},
-    {"Chihuahua", -1061, 286},
-    {"Ciudad Juarez", -1065, 317},
-    {"Ojinaga", -1044, 296},
-    {"Mazatlan", -1064, 232},
-    {"Bahia Banderas", -1052, 208},
-    {"Hermosillo", -1110, 291},
     {"Tijuana", -1170, 325},
     {"Kuala Lumpur", 1017, 32},
     {"Kuching", 1103, 16},
@@ -567,28 +535,60 @@ const CityPlace cityPlaces[kCityEntries] = {
     {"Simferopol", 341, 450},
     {"Kirov", 496, 586},
     {"Volgograd", 444, 487},
-    {"Astrakhan", 480, 464},
-    {"Saratov", 460, 516},
-    {"Ulyanovsk", 484, 543},
-    {"Samara", 502, 532},
     {"Yekaterinburg", 606, 568},
-    {"Omsk", 734, 550},
     {"Novosibirsk", 829, 550},
-    {"Barnaul", 838, 534},
-    {"Tomsk", 850, 565},
-    {"Novokuznetsk", 871, 538},
-    {"Krasnoyarsk", 928, 560},
-    {"Irkutsk", 1043, 523},
-    {"Chita", 1135, 520},
-    {"Yakutsk", 1297, 620},
-    {"Khandyga", 1356, 627},
-    {"Vladivostok", 1319, 432},
-    {"Ust-Nera", 1432, 646},
-    {"Magadan", 1508, 596},
-    {"Sakhalin", 1427, 470},
-    {"Kamchatka", 1586, 530},
     {"Kigali", 301, -20},
     {"Riyadh", 467, 246},
     {"Guadalcanal", 1602, -95},
+    {"Mahe", 555, -47},
+    {"Khartoum", 325, 156},
+    {"Stockholm", 180, 593},
+    {"Singapore", 1038, 13},
+    {"St Helena", -57, -159},
+    {"Ljubljana", 145, 460},
+    {"Bratislava", 171, 482},
+    {"Freetown", -132, 85},
+    {"San Marino", 125, 439},
+    {"Dakar", -174, 147},
+    {"Mogadishu", 454, 21},
+    {"Paramaribo", -552, 58},
+    {"Juba", 316, 48},
+    {"Sao Tome", 67, 3},
+    {"El Salvador", -892, 137},
+    {"Damascus", 363, 335},
+    {"Mbabane", 311, -263},
+    {"Grand Turk", -711, 215},
+    {"Ndjamena", 150, 121},
+    {"Lome", 12, 61},
+    {"Bangkok", 1005, 138},
+    {"Dushanbe", 688, 386},
+    {"Dili", 1256, -86},
+    {"Ashgabat", 584, 380},
+    {"Tunis", 102, 368},
+    {"Istanbul", 290, 410},
+    {"Port of Spain", -615, 106},
+    {"Taipei", 1215, 250},
+    {"Dar es Salaam", 393, -68},
+    {"Kyiv", 305, 504},
+    {"Kampala", 324, 3},
+    {"New York", -740, 407},
+    {"Detroit", -830, 423},
+    {"Chicago", -876, 418},
+    {"Denver", -1050, 397},
+    {"Phoenix", -1121, 334},
+    {"Los Angeles", -1182, 341},
+    {"Montevideo", -562, -349},
+    {"Samarkand", 668, 397},
+    {"Tashkent", 693, 413},
+    {"St Vincent", -612, 132},
+    {"Caracas", -669, 105},
+    {"Tortola", -646, 184},
+    {"St Thomas", -649, 184},
+    {"Ho Chi Minh", 1067, 108},
+    {"Aden", 452, 128},
+    {"Mayotte", 452, -128},
+    {"Johannesburg", 280, -262},
+    {"Lusaka", 283, -154},
+    {"Harare", 310, -178},
     {"given 290", 101, 503},
 };

@@ -1,9 +1,12 @@
 // userloc: writes the city list users.nfo from the built-in table and
 // reports entries that share a position.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "citylist/city_table.h"
 #include "citylist/duplicates.h"
@@ -15,35 +18,101 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: userloc [--find NAME | --help | --version]\n"
+    "Usage: userloc [--find NAME | --find LATITUDE,LONGITUDE | --help | --version]\n"
     "\n"
     "Writes the city list users.nfo in the current directory from its built-in\n"
     "table of 291 places, for globe's city markers, and lists the places that\n"
     "share a map position. globe reads the list when it starts.\n"
     "\n"
-    "  --find NAME  print the places whose name holds NAME (any case), with\n"
-    "               the x and y to give globe's I key for your own city\n"
+    "  --find NAME  print the places whose name holds NAME (any case, accents\n"
+    "               and underscores aside), with the x and y to give globe's I\n"
+    "               key for your own city\n"
+    "  --find 40.7N,74.0W\n"
+    "               print the x and y of a latitude and longitude (N/S, E/W,\n"
+    "               or signed degrees: 40.7,-74.0) and the nearest listed place\n"
     "More in README.md of the source tree.\n";
 
-bool holds(const char* name, const char* part) {
-  for (; *name; ++name) {
-    size_t k = 0;
-    while (part[k] && tolower(static_cast<unsigned char>(name[k])) == tolower(static_cast<unsigned char>(part[k])))
-      ++k;
-    if (!part[k]) return true;
+// A name as it is compared: lower case, Latin letters without their
+// accents (UTF-8), an underscore as a blank.
+std::string folded(const char* text) {
+  // U+00C0 to U+00FF (UTF-8: 0xC3 then 0x80 to 0xBF) by their base letter;
+  // '_': a sign, not a letter, kept as it is.
+  static const char base[] = "aaaaaaaceeeeiiiidnooooo_ouuuuy_saaaaaaaceeeeiiiidnooooo_ouuuuy_y";
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (p[0] == 0xC3 && p[1] >= 0x80 && p[1] <= 0xBF && base[p[1] - 0x80] != '_') {
+      out += base[p[1] - 0x80];
+      ++p;
+    } else {
+      out += *p == '_' ? ' ' : static_cast<char>(std::tolower(*p));
+    }
   }
-  return !*part;
+  return out;
 }
 
-// The places whose name holds `part`: 0 when one was found, else 1.
-int find(const char* part) {
-  int found = 0;
+void printPlace(const CityPlace& p, int k) {
+  printf("%s: %d.%d %c, %d.%d %c: x %d, y %d\n", p.name, abs(p.latitude) / 10, abs(p.latitude) % 10,
+         p.latitude < 0 ? 'S' : 'N', abs(p.longitude) / 10, abs(p.longitude) % 10, p.longitude < 0 ? 'W' : 'E',
+         cityTable[2 * k], cityTable[2 * k + 1]);
+}
+
+// One coordinate in tenths of a degree: "40.7N", "74W", "-74.0"; the
+// letters say the sign (positive / negative).
+bool coordinate(const std::string& text, char positive, char negative, int most, int* tenths) {
+  char* end = nullptr;
+  double value = strtod(text.c_str(), &end);
+  if (end == text.c_str()) return false;
+  std::string rest(end);
+  while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  if (rest.size() == 1 && std::toupper(static_cast<unsigned char>(rest[0])) == negative && value >= 0) value = -value;
+  else if (!rest.empty() && !(rest.size() == 1 && std::toupper(static_cast<unsigned char>(rest[0])) == positive && value >= 0))
+    return false;
+  if (!(value >= -most && value <= most)) return false;
+  *tenths = static_cast<int>(std::lround(value * 10));
+  return true;
+}
+
+// "LATITUDE,LONGITUDE": the entry the formula gives, and the nearest place.
+bool findPosition(const char* text) {
+  const std::string s(text);
+  const size_t comma = s.find(',');
+  int latitude, longitude;
+  if (comma == std::string::npos || !coordinate(s.substr(0, comma), 'N', 'S', 90, &latitude) ||
+      !coordinate(s.substr(comma + 1), 'E', 'W', 180, &longitude))
+    return false;
+  const int x = (longitude + 1800) * 2048 / 3600, y = (latitude + 900) * 1023 / 1800;
+  printf("%d.%d %c, %d.%d %c: x %d, y %d\n", abs(latitude) / 10, abs(latitude) % 10, latitude < 0 ? 'S' : 'N',
+         abs(longitude) / 10, abs(longitude) % 10, longitude < 0 ? 'W' : 'E', x, y);
+  // The nearest by the angle between them on the sphere.
+  const auto radians = [](int tenths) { return tenths * M_PI / 1800; };
+  int nearest = 0;
+  double best = 4;
   for (int k = 0; k < kCityEntries; ++k) {
     const CityPlace& p = cityPlaces[k];
-    if (!holds(p.name, part)) continue;
-    printf("%s: %d.%d %c, %d.%d %c: x %d, y %d\n", p.name, abs(p.latitude) / 10, abs(p.latitude) % 10,
-           p.latitude < 0 ? 'S' : 'N', abs(p.longitude) / 10, abs(p.longitude) % 10, p.longitude < 0 ? 'W' : 'E',
-           cityTable[2 * k], cityTable[2 * k + 1]);
+    if (strncmp(p.name, "given ", 6) == 0) continue;  // not a named place
+    const double a = std::sin(radians(latitude)) * std::sin(radians(p.latitude)) +
+                     std::cos(radians(latitude)) * std::cos(radians(p.latitude)) *
+                         std::cos(radians(longitude - p.longitude));
+    const double distance = std::acos(std::clamp(a, -1.0, 1.0));
+    if (distance < best) {
+      best = distance;
+      nearest = k;
+    }
+  }
+  printf("nearest listed place: ");
+  printPlace(cityPlaces[nearest], nearest);
+  return true;
+}
+
+// The places whose name holds `part`, or the position it gives: 0 when one
+// was found, else 1.
+int find(const char* part) {
+  if (findPosition(part)) return 0;
+  const std::string wanted = folded(part);
+  int found = 0;
+  for (int k = 0; k < kCityEntries; ++k) {
+    if (folded(cityPlaces[k].name).find(wanted) == std::string::npos) continue;
+    printPlace(cityPlaces[k], k);
     ++found;
   }
   if (!found) fprintf(stderr, "userloc: no place of the list is named like %s\n", part);

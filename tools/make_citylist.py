@@ -6,7 +6,8 @@ coordinates of the time-zone database's zone.tab (Debian's tzdata) to a
 tenth of a degree, converted to the city list grid by the README's formula
 (x = (longitude + 180) * 2048 / 360, y = (latitude + 90) * 1023 / 180,
 fractions dropped), kept when inside x 261..1935 and y 286..878 and not
-already taken, in the file's order. Each entry's name and coordinates go
+already taken, spread over the countries: each country's first place,
+then each one's second, and so on. Each entry's name and coordinates go
 into the table too, for `userloc --find`.
 
 usage: make_citylist.py [ZONE_TAB [OUTPUT]]"""
@@ -16,6 +17,19 @@ import sys
 FIXED_FIRST = [(1071, 792), (1847, 303), (591, 712), (1020, 733), (1047, 723)]
 FIXED_LAST = (1081, 797)
 ENTRIES = 291
+# In a country of several zones, its largest cities come first (then the
+# file's order): a country gets its best-known places before its others.
+LARGEST = ["America/New_York", "America/Los_Angeles", "America/Chicago", "America/Phoenix", "America/Denver",
+           "America/Sao_Paulo", "America/Manaus", "America/Fortaleza", "America/Mexico_City",
+           "America/Monterrey", "America/Tijuana", "America/Toronto", "America/Vancouver", "America/Edmonton",
+           "America/Argentina/Buenos_Aires", "America/Argentina/Cordoba", "Europe/Moscow",
+           "Asia/Novosibirsk", "Asia/Yekaterinburg", "Australia/Sydney", "Australia/Perth",
+           "Australia/Brisbane", "Asia/Shanghai", "Asia/Jakarta", "Asia/Makassar", "Asia/Almaty",
+           "Africa/Kinshasa", "Asia/Ho_Chi_Minh", "Europe/Madrid", "Europe/Lisbon", "Asia/Karachi",
+           "Asia/Kolkata", "Asia/Tokyo", "Asia/Seoul", "Africa/Lagos", "Africa/Cairo", "Asia/Tehran",
+           "Europe/Istanbul", "Europe/Berlin", "Asia/Manila", "Asia/Bangkok", "Asia/Dhaka",
+           "Africa/Johannesburg", "America/Bogota", "America/Lima", "America/Santiago", "Europe/Kyiv",
+           "Asia/Kuala_Lumpur", "America/Guayaquil", "Asia/Tashkent", "Asia/Ulaanbaatar"]
 
 
 def degrees(sign, digits):
@@ -30,7 +44,8 @@ def grid(lon_tenths, lat_tenths):
 
 
 def places(zone_tab):
-    """(zone, x, y, longitude and latitude in tenths of a degree)."""
+    """(country code, zone, x, y, longitude and latitude in tenths of a
+    degree), in the file's order."""
     with open(zone_tab) as f:
         for line in f:
             if line.startswith("#") or not line.strip():
@@ -38,20 +53,33 @@ def places(zone_tab):
             fields = line.rstrip("\n").split("\t")
             m = re.fullmatch(r"([+-])(\d+)([+-])(\d+)", fields[1])
             lat, lon = round(degrees(m[1], m[2]) * 10), round(degrees(m[3], m[4]) * 10)
-            yield (fields[2], *grid(lon, lat), lon, lat)
+            yield (fields[0], fields[2], *grid(lon, lat), lon, lat)
 
 
 def table(zone_tab):
+    """Spread over the world: every country's first place in the bounds,
+    then every country's second, and so on, until the table is full; in the
+    file's order. A grid cell goes to the first place that takes it."""
     taken = set(FIXED_FIRST) | {FIXED_LAST}
+    wanted = ENTRIES - len(FIXED_FIRST) - 1
+    by_country = {}
+    for k, (country, zone, x, y, lon, lat) in enumerate(places(zone_tab)):
+        if 261 <= x <= 1935 and 286 <= y <= 878:
+            rank = LARGEST.index(zone) if zone in LARGEST else len(LARGEST)
+            by_country.setdefault(country, []).append((rank, k, x, y, zone.split("/")[-1].replace("_", " "), lon, lat))
+    for country in by_country:
+        by_country[country] = [row[1:] for row in sorted(by_country[country])]
     chosen = []
-    for zone, x, y, lon, lat in places(zone_tab):
-        if 261 <= x <= 1935 and 286 <= y <= 878 and (x, y) not in taken:
-            taken.add((x, y))
-            chosen.append((x, y, zone.split("/")[-1].replace("_", " "), lon, lat))
-        if len(chosen) == ENTRIES - len(FIXED_FIRST) - 1:
-            break
-    else:
+    for turn in range(max((len(v) for v in by_country.values()), default=0)):
+        for country in sorted(by_country):
+            if turn < len(by_country[country]) and len(chosen) < wanted:
+                k, x, y, name, lon, lat = by_country[country][turn]
+                if (x, y) not in taken:
+                    taken.add((x, y))
+                    chosen.append((k, x, y, name, lon, lat))
+    if len(chosen) < wanted:
         raise SystemExit("make_citylist.py: not enough places in %s" % zone_tab)
+    chosen = [row[1:] for row in sorted(chosen)]
     return [given(k, *p) for k, p in enumerate(FIXED_FIRST)] + chosen + [given(ENTRIES - 1, *FIXED_LAST)]
 
 

@@ -43,15 +43,33 @@ class UserlocTest(unittest.TestCase):
         self.assertEqual(entries[:5], make_citylist.FIXED_FIRST)
         self.assertEqual(entries[-1], make_citylist.FIXED_LAST)
         # Every other entry is a place of zone.tab on the grid, none twice.
-        places = {(x, y) for _, x, y, _, _ in make_citylist.places(ZONE_TAB)}
+        places = {(x, y) for _, _, x, y, _, _ in make_citylist.places(ZONE_TAB)}
         for k, entry in enumerate(entries[5:-1], 5):
             self.assertIn(entry, places, "entry %d" % k)
         self.assertEqual(len(set(entries)), len(entries))
+        # Spread over the world: every one of the 30 most populous countries
+        # (those in the map's bounds), by a place of its own.
+        chosen = set(entries[5:-1])
+        listed = {cc for cc, _, x, y, _, _ in make_citylist.places(ZONE_TAB) if (x, y) in chosen}
+        for cc in ("CN", "IN", "US", "ID", "PK", "NG", "BR", "BD", "RU", "MX", "ET", "JP", "PH", "EG", "CD", "VN",
+                   "IR", "TR", "DE", "TH", "GB", "FR", "TZ", "ZA", "IT", "KE", "MM", "CO", "KR", "UG"):
+            self.assertIn(cc, listed)
 
     def test_find_gives_the_numbers_for_the_i_key(self):
         cases = [("madrid", 0, "Madrid: 40.4 N, 3.7 W: x 1002, y 741\n", ""),
                  ("Paris", 0, "Paris: 48.9 N, 2.3 E: x 1037, y 789\n", ""),
+                 ("New York", 0, "New York: 40.7 N, 74.0 W: x 603, y 742\n", ""),
+                 ("new_york", 0, "New York: 40.7 N, 74.0 W: x 603, y 742\n", ""),
+                 ("São Paulo", 0, "Sao Paulo: 23.5 S, 46.6 W: x 758, y 377\n", ""),
+                 ("40.7N,74.0W", 0, "40.7 N, 74.0 W: x 603, y 742\n"
+                  "nearest listed place: New York: 40.7 N, 74.0 W: x 603, y 742\n", ""),
+                 ("-33.9,18.4", 0, "33.9 S, 18.4 E: x 1128, y 318\n"
+                  "nearest listed place: Maseru: 29.5 S, 27.5 E: x 1180, y 343\n", ""),
                  ("Nowhere", 1, "", "userloc: no place of the list is named like Nowhere\n")]
+        for city in ("Chicago", "Los Angeles", "Stockholm", "Istanbul", "Singapore", "Bangkok", "Taipei", "Kyiv",
+                     "Johannesburg"):
+            p = subprocess.run([os.path.join(BIN, "userloc"), "--find", city], capture_output=True, text=True)
+            self.assertEqual(p.returncode, 0, city)
         for name, status, out, err in cases:
             p = subprocess.run([os.path.join(BIN, "userloc"), "--find", name], cwd=self.dir,
                                capture_output=True, text=True, timeout=20)
@@ -60,8 +78,7 @@ class UserlocTest(unittest.TestCase):
         # Several at once, each on a line of its own.
         p = subprocess.run([os.path.join(BIN, "userloc"), "--find", "san "], cwd=self.dir,
                            capture_output=True, text=True, timeout=20)
-        self.assertEqual(p.stdout, "San Juan: 31.5 S, 68.5 W: x 634, y 332\n"
-                                   "San Luis: 33.3 S, 66.4 W: x 646, y 322\n")
+        self.assertEqual(p.stdout, "San Marino: 43.9 N, 12.5 E: x 1095, y 760\n")
 
     def test_list_held_by_a_reader_is_left_alone_with_a_message(self):
         with open(self.list, "wb") as f:
