@@ -11,6 +11,7 @@
 #include "citylist/city_table.h"
 #include "citylist/duplicates.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "shared/bytes.h"
 #include "shared/citylist.h"
 #include "shared/options.h"
@@ -29,8 +30,7 @@ const char kUsage[] =
     "               key for your own city\n"
     "  --find 40.7N,74.0W\n"
     "               print the x and y of a latitude and longitude (N/S, E/W,\n"
-    "               or signed degrees: 40.7,-74.0) and the nearest listed place\n"
-    "More in README.md of the source tree.\n";
+    "               or signed degrees: 40.7,-74.0) and the nearest listed place\n";
 
 // A name as it is compared: lower case, Latin letters without their
 // accents (UTF-8), an underscore as a blank.
@@ -123,7 +123,7 @@ int find(const char* part) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--find") == 0) return find(argv[2]);
-  const int option = standardOptions(argc, argv, "userloc", kUsage);
+  const int option = standardOptions(argc, argv, "userloc", kUsage, installedDocDir());
   if (option >= 0) return option;
   int16_t copy[kCityTableValues];
   memcpy(copy, cityTable, sizeof copy);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "installer/makdsk.h"
+#include "platform/install.h"
 #include "shared/options.h"
 
 namespace {
@@ -21,13 +22,12 @@ const char kUsage[] =
     "             when nothing else is in it), and its list of them\n"
     "\n"
     "Environment: HOME, XDG_CONFIG_HOME and XDG_DATA_HOME say where the objects\n"
-    "go; their ids are kept in ~/.local/share/heliorama/objects.\n"
-    "More in README.md of the source tree.\n";
+    "go; their ids are kept in ~/.local/share/heliorama/objects.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--remove") == 0) return removeMain();
-  const int option = standardOptions(argc, argv, "MAKDSK", kUsage);
+  const int option = standardOptions(argc, argv, "MAKDSK", kUsage, installedDocDir());
   return option >= 0 ? option : makdskMain();
 }

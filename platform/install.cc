@@ -66,6 +66,11 @@ std::string baseDirectory(const char* variable, const char* fallback) {
 
 std::string userDataDir() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
 
+std::string installedDocDir() {
+  const std::string data = installedDataDir();  // <prefix>/share/heliorama
+  return data.empty() ? "" : data.substr(0, data.rfind('/')) + "/doc/heliorama";
+}
+
 std::string configHome() { return xdgBase("XDG_CONFIG_HOME", ".config"); }
 
 std::string userStateDir() { return baseDirectory("XDG_STATE_HOME", ".local/state"); }

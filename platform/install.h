@@ -8,6 +8,10 @@
 /// that directory exists; "" otherwise (a run or build directory).
 std::string installedDataDir();
 
+/// <prefix>/share/doc/heliorama for an installed program (its README and
+/// copyright); "" otherwise.
+std::string installedDocDir();
+
 /// HOME, else the user's entry in the password database; "" when neither
 /// names one.
 std::string homeDirectory();

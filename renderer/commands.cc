@@ -38,9 +38,9 @@ const char kUsage[] =
     "An installed globe started where there is no mundo.pcx works in\n"
     "${XDG_DATA_HOME:-~/.local/share}/heliorama and reads the installed map\n"
     "and city list unless that directory holds its own.\n"
-    "Environment: GLOBETMP, HELIORAMA_DESKTOP (auto, x11, gnome, kde, xfce,\n"
-    "sway, log:FILE, none), HELIORAMA_SCREEN (WIDTHxHEIGHT).\n"
-    "More in README.md of the source tree.\n";
+    "Environment: GLOBETMP, HELIORAMA_DESKTOP (auto, gnome, cinnamon, mate, kde,\n"
+    "xfce, lxqt, lxde, sway, layer-shell, x11, log:FILE, none), HELIORAMA_SCREEN\n"
+    "(WIDTHxHEIGHT).\n";
 
 constexpr int kNotRunning = 3, kCannotTell = 4;
 
@@ -128,5 +128,5 @@ int globeCommand(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--status") == 0) return status();
   if (argc == 2 && strcmp(argv[1], "--stop") == 0) return stopRunning();
   if (argc == 2 && strcmp(argv[1], "--restore-wallpaper") == 0) return restoreWallpaper();
-  return standardOptions(argc, argv, "globe", kUsage);
+  return standardOptions(argc, argv, "globe", kUsage, installedDocDir());
 }

@@ -161,18 +161,39 @@ class InstallTest(unittest.TestCase):
         listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
         files = sorted(line.split()[-1] for line in listing.splitlines() if not line.endswith("/"))
         self.assertEqual(files, ["./usr/bin/MAKDSK", "./usr/bin/globe", "./usr/bin/userloc",
+                                 "./usr/share/applications/io.heliorama.Globe.desktop",
                                  "./usr/share/doc/heliorama/README.md", "./usr/share/heliorama/MAK.DSK",
                                  "./usr/share/heliorama/heliorama.png", "./usr/share/heliorama/mundo.pcx",
-                                 "./usr/share/heliorama/users.nfo"])
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Depends"], check=True,
+                                 "./usr/share/heliorama/users.nfo",
+                                 "./usr/share/icons/hicolor/128x128/apps/heliorama.png",
+                                 "./usr/share/man/man1/MAKDSK.1.gz", "./usr/share/man/man1/globe.1.gz",
+                                 "./usr/share/man/man1/userloc.1.gz",
+                                 "./usr/share/metainfo/io.heliorama.Globe.metainfo.xml"])
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"], check=True,
                                 capture_output=True, text=True).stdout
         self.assertIn("Package: heliorama\n", fields)
         self.assertIn("libstdc++6", fields)
+        # A newer commit, a higher version: installing upgrades.
+        commits = subprocess.run(["git", "-C", SOURCE, "rev-list", "--count", "HEAD"], capture_output=True,
+                                 text=True).stdout.strip()
+        self.assertIn("Version: 1.2.%s\n" % (commits or "0"), fields)
+        # Its files read back by their own checkers.
+        root = os.path.join(self.dir, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        for check in (["desktop-file-validate", root + "/usr/share/applications/io.heliorama.Globe.desktop"],
+                      ["appstreamcli", "validate", "--no-net", root + "/usr/share/metainfo/io.heliorama.Globe.metainfo.xml"],
+                      ["man", "--warnings", "-l", root + "/usr/share/man/man1/globe.1.gz"]):
+            if shutil.which(check[0]):
+                run = subprocess.run(check, capture_output=True, text=True)
+                self.assertEqual((run.returncode, run.stderr), (0, ""), " ".join(check) + "\n" + run.stdout)
+        with open(root + "/usr/share/applications/io.heliorama.Globe.desktop") as f:
+            self.assertIn("Exec=/usr/bin/globe --hold\n", f.read())
         # The installed script names the packaged programs.
         script = subprocess.run(["sh", "-c", "dpkg-deb --fsys-tarfile %s | tar -xO ./usr/share/heliorama/MAK.DSK"
                                  % deb], check=True, capture_output=True, text=True).stdout
         self.assertIn("EXENAME=/usr/bin/globe\n", script)
         self.assertIn("ICONFILE=/usr/share/heliorama/heliorama.png\n", script)
+        self.assertNotIn("WP_PROGRAMSFOLDER", script)  # the package has the menu entry
 
 
 if __name__ == "__main__":
