@@ -56,9 +56,14 @@ class InstallTest(unittest.TestCase):
     def test_installed_files(self):
         found = sorted(os.path.relpath(os.path.join(root, name), self.prefix)
                        for root, _, names in os.walk(self.prefix) for name in names)
-        self.assertEqual(found, ["bin/MAKDSK", "bin/globe", "bin/userloc", "share/doc/heliorama/README.md",
+        self.assertEqual(found, ["bin/MAKDSK", "bin/globe", "bin/userloc",
+                                 "share/applications/io.heliorama.Globe.desktop",
+                                 "share/doc/heliorama/README.md", "share/doc/heliorama/changelog.gz",
                                  "share/heliorama/MAK.DSK", "share/heliorama/heliorama.png",
-                                 "share/heliorama/mundo.pcx", "share/heliorama/users.nfo"])
+                                 "share/heliorama/mundo.pcx", "share/heliorama/users.nfo",
+                                 "share/icons/hicolor/128x128/apps/heliorama.png",
+                                 "share/man/man1/MAKDSK.1.gz", "share/man/man1/globe.1.gz",
+                                 "share/man/man1/userloc.1.gz", "share/metainfo/io.heliorama.Globe.metainfo.xml"])
         with open(os.path.join(self.prefix, "share/heliorama/users.nfo"), "rb") as f:
             self.assertEqual(len(f.read()), 291 * 4 + 2)
 
@@ -99,7 +104,7 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(f.read().splitlines()[0], "BACKGROUND=%s/ZGLOB000.BMP" % self.user_dir)
         launchers = [os.path.join(root, name) for root, _, names in os.walk(self.home)
                      for name in names if name.endswith(".desktop")]
-        self.assertEqual(len(launchers), 4)
+        self.assertEqual(len(launchers), 3)  # the menu's entry came with the install
         for launcher in launchers:
             with open(launcher) as f:
                 text = f.read()
@@ -162,7 +167,8 @@ class InstallTest(unittest.TestCase):
         files = sorted(line.split()[-1] for line in listing.splitlines() if not line.endswith("/"))
         self.assertEqual(files, ["./usr/bin/MAKDSK", "./usr/bin/globe", "./usr/bin/userloc",
                                  "./usr/share/applications/io.heliorama.Globe.desktop",
-                                 "./usr/share/doc/heliorama/README.md", "./usr/share/heliorama/MAK.DSK",
+                                 "./usr/share/doc/heliorama/README.md", "./usr/share/doc/heliorama/changelog.gz",
+                                 "./usr/share/heliorama/MAK.DSK",
                                  "./usr/share/heliorama/heliorama.png", "./usr/share/heliorama/mundo.pcx",
                                  "./usr/share/heliorama/users.nfo",
                                  "./usr/share/icons/hicolor/128x128/apps/heliorama.png",
