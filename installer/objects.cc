@@ -13,9 +13,24 @@
 #include "installer/codepage.h"
 #include "platform/files.h"
 #include "platform/install.h"
+#include "platform/spawn.h"
 #include "installer/launcher.h"
 
 namespace {
+
+// File managers that draw the desktop start a launcher with a double-click
+// only when the user trusts it: XFCE by the file's checksum in its metadata,
+// GNOME's desktop icons by a flag, both set through gio (with gvfs, on the
+// session bus). Without them the file manager asks first, as before.
+void markTrusted(const std::string& path) {
+  const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) return;
+  const ToolRun sum = runTool({"sha256sum", path}, true, 5);
+  const std::string hash = sum.output.substr(0, sum.output.find(' '));
+  if (sum.finished && sum.status == 0 && hash.size() == 64)
+    runTool({"gio", "set", path, "metadata::xfce-exe-checksum", hash}, false, 5);
+  runTool({"gio", "set", path, "metadata::trusted", "true"}, false, 5);
+}
 
 std::string xdgDir(const char* variable, const char* fallback) {
   const char* v = getenv(variable);
@@ -292,7 +307,9 @@ HOBJECT WinCreateObject(const char* className, const char* title, const char* se
     if (!file.open(path) || !file.write(entry.data(), entry.size()) || !file.commit()) return 0;
     // Desktops start a launcher on the desktop or in a folder only when it is
     // executable; systemd warns at every login about an executable login item.
-    setMode(path, location == std::string("<WP_START>") ? 0644 : 0755);
+    const bool loginItem = location == std::string("<WP_START>");
+    setMode(path, loginItem ? 0644 : 0755);
+    if (!loginItem) markTrusted(path);
   }
   if (id.empty()) madeThisRun.insert(path);
   registry.add(id, path);

@@ -1,5 +1,6 @@
 """MAKDSK on real scripts: whole standard output, exit status, and the
 folders and launchers it leaves in a private HOME."""
+import hashlib
 import os
 import shutil
 import subprocess
@@ -7,6 +8,7 @@ import tempfile
 import time
 import unittest
 
+from desktops import end_session_bus
 from harness import BIN, MAP, settings_file
 
 HEADER = "MakDsk v1.1\nCreates the Heliorama desktop objects from MAK.DSK"
@@ -225,6 +227,38 @@ class MakdskTest(unittest.TestCase):
                 error = BANNER + "An error occured while creating the object:"
                 self.assertEqual(out, HEADER + BANNER + ("" if home else error) + "\nFolder Created:\nF\n")
                 self.assertEqual(self.objects(), created)
+
+    def test_launchers_trusted_where_the_desktop_asks(self):
+        """XFCE starts a launcher on the desktop with a double-click only when
+        its checksum is in the file's metadata, GNOME's desktop icons when it
+        is flagged trusted: both are set, read back with gio; a login item
+        is not a launcher to double-click and gets neither."""
+        for tool in ("gio", "dbus-daemon", "/usr/libexec/gvfsd-metadata"):
+            if not shutil.which(tool):
+                self.skipTest("needs %s (Debian packages libglib2.0-bin, dbus, gvfs-daemons)" % tool)
+        # The bus starts gvfs's metadata store with the bus's own HOME.
+        env = {"HOME": self.home, "PATH": os.environ["PATH"]}
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             capture_output=True, text=True, check=True, env=env)
+        address, pid = bus.stdout.split()
+        self.addCleanup(end_session_bus, address, int(pid))
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        script = ("-PROGRAM\nWP_DESKTOP\nGlobe\nREPLACE\nEXENAME=/bin/true\n\n"
+                  "-PROGRAM\nWP_START\nGlobe\nREPLACE\nEXENAME=/bin/true\n")
+        out, code = self.makdsk(script, env)
+        self.assertEqual(code, 0, out)
+
+        def metadata(relative):
+            info = subprocess.run(["gio", "info", "-a", "metadata::xfce-exe-checksum,metadata::trusted",
+                                   os.path.join(self.home, relative)], capture_output=True, text=True, env=env)
+            return {k.strip(): v.strip() for k, _, v in
+                    (line.partition(": ") for line in info.stdout.splitlines() if "metadata::" in line)}
+
+        with open(os.path.join(self.home, "Desktop/Globe.desktop"), "rb") as f:
+            checksum = hashlib.sha256(f.read()).hexdigest()
+        self.assertEqual(metadata("Desktop/Globe.desktop"),
+                         {"metadata::xfce-exe-checksum": checksum, "metadata::trusted": "true"})
+        self.assertEqual(metadata(".config/autostart/Globe.desktop"), {})
 
     def test_skip_leaves_an_existing_object_and_replace_replaces_it(self):
         item = "-PROGRAM\nWP_DESKTOP\n%s\n%s\nEXENAME=/bin/%s\nOBJECTID=<ONE>\n"
