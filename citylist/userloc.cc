@@ -19,12 +19,16 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: userloc [--find NAME | --find LATITUDE,LONGITUDE | --help | --version]\n"
+    "Usage: userloc [--hold | --find NAME | --find LATITUDE,LONGITUDE | --help |\n"
+    "               --version]\n"
     "\n"
-    "Writes the city list users.nfo in the current directory from its built-in\n"
+    "Writes the city list users.nfo in the current directory (installed, started\n"
+    "where there is no mundo.pcx: in globe's per-user directory) from its built-in\n"
     "table of 291 places, for globe's city markers, and lists the places that\n"
     "share a map position. globe reads the list when it starts.\n"
     "\n"
+    "  --hold       say what was written where, then wait for Enter (for\n"
+    "               launchers, whose terminal window closes when userloc ends)\n"
     "  --find NAME  print the places whose name holds NAME (any case, accents\n"
     "               and underscores aside), with the x and y to give globe's I\n"
     "               key for your own city\n"
@@ -119,12 +123,32 @@ int find(const char* part) {
   return found ? 0 : 1;
 }
 
+// --hold (the launcher's): says what was written where, then waits for
+// Enter before its terminal window closes.
+int held(int status) {
+  if (status == 0)
+    printf("userloc: the city list (291 places) is written to %s/%s; globe reads it when it starts.\n",
+           currentDirectory().c_str(), kCityListFile);
+  fputs("Press Enter to close.", stdout);
+  fflush(stdout);
+  for (int c = getchar(); c != '\n' && c != EOF;) c = getchar();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--find") == 0) return find(argv[2]);
-  const int option = standardOptions(argc, argv, "userloc", kUsage, installedDocDir());
+  const bool hold = argc == 2 && strcmp(argv[1], "--hold") == 0;
+  const int option = hold ? -1 : standardOptions(argc, argv, "userloc", kUsage, installedDocDir());
   if (option >= 0) return option;
+  // Installed, it writes where globe reads: the run directory it is started
+  // in, else the per-user directory (never a stray list elsewhere).
+  std::string why;
+  if (!enterUserDirectory("mundo.pcx", &why)) {
+    fprintf(stderr, "userloc: %s\n", why.c_str());
+    return hold ? held(1) : 1;
+  }
   int16_t copy[kCityTableValues];
   memcpy(copy, cityTable, sizeof copy);
   uint8_t bytes[sizeof copy];
@@ -138,7 +162,7 @@ int main(int argc, char** argv) {
   if (!written) {
     fprintf(stderr, "userloc: cannot write %s (in use by globe, or the directory is not writable)\n",
             kCityListFile);
-    return 1;
+    return hold ? held(1) : 1;
   }
-  return 0;
+  return hold ? held(0) : 0;
 }

@@ -156,6 +156,23 @@ class InstallTest(unittest.TestCase):
                                for root, dirs, files in os.walk(self.home) for name in dirs + files)
                 self.assertEqual(after, before)
 
+    def test_installed_userloc_writes_where_globe_reads(self):
+        # From any directory: into the per-user directory, nothing stray where
+        # it was started; the launcher's --hold says where and waits.
+        run = subprocess.run([self.installed("userloc"), "--hold"], cwd=self.empty, env=self.env, input="\n",
+                             capture_output=True, text=True, timeout=20)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, "userloc: the city list (291 places) is written to %s/users.nfo; globe reads "
+                                     "it when it starts.\nPress Enter to close." % self.user_dir)
+        self.assertEqual(os.listdir(self.empty), [])
+        self.assertEqual(os.path.getsize(os.path.join(self.user_dir, "users.nfo")), 291 * 4 + 2)
+        # A run directory (it holds a map) keeps its own list.
+        shutil.copy(os.path.join(self.prefix, "share/heliorama/mundo.pcx"), self.empty)
+        run = subprocess.run([self.installed("userloc")], cwd=self.empty, env=self.env, capture_output=True,
+                             text=True, timeout=20)
+        self.assertEqual((run.returncode, run.stdout), (0, ""), run.stderr)
+        self.assertEqual(sorted(os.listdir(self.empty)), ["mundo.pcx", "users.nfo"])
+
     def test_debian_package(self):
         out = os.path.join(self.dir, "deb")
         subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config", os.path.join(BUILD, "CPackConfig.cmake")],
