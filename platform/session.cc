@@ -87,6 +87,7 @@ namespace {
 
 std::vector<int> servers;            // pidfds of the session's servers
 std::vector<std::string> unwatched;  // sockets whose server is not known
+std::vector<std::string> answering;  // every socket that answered at the start
 int stopPipe[2] = {-1, -1};
 
 }  // namespace
@@ -97,6 +98,7 @@ bool startSessionWatch() {
   for (const std::string& e : sessionEndpoints(env)) {
     int fd = -1;
     if (!answers(e, &fd)) continue;  // not there now: nothing to lose
+    answering.push_back(e);
     ucred peer = {};
     socklen_t size = sizeof peer;
     const int server = fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0
@@ -122,6 +124,12 @@ bool awaitSessionEnd() {
     for (const std::string& e : unwatched)
       if (!answers(e, nullptr)) return true;
   }
+}
+
+bool sessionStillAnswers() {
+  for (const std::string& e : answering)
+    if (!answers(e, nullptr)) return false;
+  return true;
 }
 
 void stopSessionWatch() {

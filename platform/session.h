@@ -22,6 +22,9 @@ bool startSessionWatch();
 /// whose server cannot be known (another pid namespace) is asked every two
 /// seconds.
 bool awaitSessionEnd();
+/// Whether the session's sockets that answered at startSessionWatch all
+/// still answer (true outside a graphical session).
+bool sessionStillAnswers();
 /// Ends awaitSessionEnd. Async-signal-safe.
 void stopSessionWatch();
 

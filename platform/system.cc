@@ -75,12 +75,14 @@ void installStopHandler(void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) sigaction(sig, &action, nullptr);
 }
 
 bool isHangUp(int signal) { return signal == SIGHUP; }
 
 bool isHandOver(int signal) { return signal == SIGUSR1; }
+
+bool isTakenByOtherSession(int signal) { return signal == SIGUSR2; }
 
 namespace {
 
@@ -127,12 +129,15 @@ bool processIsOurs(int pid, const char* name) {
   return (named || same) && realUid == getuid() && effectiveUid == getuid();
 }
 
-StopResult stopAndWait(int pid, const char* name, bool handOver, int seconds) {
+StopResult stopAndWait(int pid, const char* name, StopRequest request, int seconds) {
   // A pidfd names this very process: no other that reuses the pid later.
   const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (process < 0) return StopResult::notOurs;
   const auto signal = [process](int sig) { return syscall(SYS_pidfd_send_signal, process, sig, nullptr, 0) == 0; };
-  if (!processIsOurs(pid, name) || !signal(handOver ? SIGUSR1 : SIGTERM)) {
+  const int asked = request == StopRequest::handOver            ? SIGUSR1
+                    : request == StopRequest::otherSessionTakes ? SIGUSR2
+                                                                : SIGTERM;
+  if (!processIsOurs(pid, name) || !signal(asked)) {
     close(process);
     return StopResult::notOurs;
   }

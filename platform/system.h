@@ -30,13 +30,17 @@ APIRET DosGetDateTime(DATETIME* dt);
 APIRET DosSleep(uint32_t milliseconds);
 
 /// Installs handler for the signals that ask for an orderly stop: SIGTERM,
-/// SIGINT and SIGHUP, and the hand-over to another copy (SIGUSR1). The
-/// handler must be async-signal-safe.
+/// SIGINT and SIGHUP, and the hand-over to another copy (SIGUSR1; SIGUSR2
+/// from a copy of another session). The handler must be
+/// async-signal-safe.
 void installStopHandler(void (*handler)(int));
 /// True for the signal of a hang-up (the terminal is gone).
 bool isHangUp(int signal);
 /// True for the signal that asks a copy to hand the desktop over as it is.
 bool isHandOver(int signal);
+/// True for the signal of a copy of another session taking over: the desktop
+/// is handed over only when this copy's own session has ended.
+bool isTakenByOtherSession(int signal);
 
 /// Whether the machine runs on battery: no mains supply is online and a
 /// battery is discharging, as /sys/class/power_supply (or the directory
@@ -64,11 +68,13 @@ std::vector<std::string> processEnvironment(int pid);
 bool processIsOurs(int pid, const char* name);
 
 enum class StopResult { notOurs, stopped, stillRunning };
+enum class StopRequest { stop, handOver, otherSessionTakes };
 /// Asks process pid, after checking it is a process of this user running
-/// `name`, for an orderly stop (SIGTERM) or a hand-over, and continues it
-/// should it be stopped (job control); then waits up to `seconds` for it
-/// to end, on the process itself.
-StopResult stopAndWait(int pid, const char* name, bool handOver, int seconds);
+/// `name`, for an orderly stop (SIGTERM), a hand-over (SIGUSR1) or a
+/// take-over by another session (SIGUSR2), and continues it should it be
+/// stopped (job control); then waits up to `seconds` for it to end, on the
+/// process itself.
+StopResult stopAndWait(int pid, const char* name, StopRequest request, int seconds);
 
 /// The machine's memory in bytes, 0 when it cannot be told.
 uint64_t physicalMemory();

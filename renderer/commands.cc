@@ -71,7 +71,7 @@ int status() {
 int stopRunning() {
   SemHolder holder;
   if (const int none = findRunning(&holder)) return none;
-  switch (stopAndWait(holder.pid, "globe", false, kTakeOverSeconds)) {
+  switch (stopAndWait(holder.pid, "globe", StopRequest::stop, kTakeOverSeconds)) {
     case StopResult::stopped:
       printf("globe (pid %d) stopped.\n", holder.pid);
       return 0;

@@ -40,12 +40,15 @@ void buildImageNames() {
 }
 
 namespace {
-// Another copy takes over: the desktop is handed over as it is.
+// Another copy takes over: the desktop is handed over as it is; one of
+// another session only when this copy's session has ended.
 std::atomic<bool> handingOver{false};
+std::atomic<bool> otherSessionTakes{false};
 }  // namespace
 
 void terminationHandler(int signal) {
   if (isHandOver(signal)) handingOver = true;
+  if (isTakenByOtherSession(signal)) otherSessionTakes = true;
   HEV hev = 0;
   DosOpenEventSem(kRefreshEventName, &hev);
   requestQuit();
@@ -97,7 +100,11 @@ bool createNames(bool interactive, bool* tookOver) {
     return false;
   }
   say("globe is running in the background (pid " + std::to_string(holder.pid) + "): taking it over.");
-  const StopResult ended = stopAndWait(holder.pid, "globe", true, kTakeOverSeconds);
+  // A login of another session: the old copy gives its own session the
+  // user's wallpaper back while that session lasts.
+  const StopRequest request =
+      !interactive && itsSession != sessionKey() ? StopRequest::otherSessionTakes : StopRequest::handOver;
+  const StopResult ended = stopAndWait(holder.pid, "globe", request, kTakeOverSeconds);
   if (ended == StopResult::stillRunning) {
     say("The background globe (pid " + std::to_string(holder.pid) +
         ") did not stop in time; start globe again later.");
@@ -245,7 +252,10 @@ std::vector<DesktopPicture> runImageCycle() {
 // them. A copy that hands over to another keeps its last frame for it.
 void stop(const std::vector<DesktopPicture>& shown) {
   clearScreen();
-  if (!keepsLastImage() && !handingOver) {
+  // Taken over by another session while this one lasts: a clear stop here.
+  const bool clear = otherSessionTakes && sessionStillAnswers();
+  if (otherSessionTakes && !clear) handingOver = true;
+  if ((!keepsLastImage() || clear) && !handingOver) {
     if (publish("BACKGROUND=none")) removeImages(shown);
     return;
   }

@@ -558,19 +558,25 @@ class BackgroundTest(ProgramTest):
         self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
 
     def test_a_login_takes_over_the_copy_of_another_session(self):
-        self.write("GLOBE.CFG", settings_file())
-        xvfb, display = start_xvfb(self, "160x100")
+        # Two sessions of the same user at once, on two displays: the newest
+        # login takes over; the first session, still there, gets the user's
+        # wallpaper back (a clear stop there) even in the "save" exit mode.
+        self.write("GLOBE.CFG", settings_file(modeFlags=0x06))
+        _, first = start_xvfb(self, "160x100")
+        _, second = start_xvfb(self, "160x100")
         # Session keys longer than the lock's record once kept of them.
-        old, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7" * 300})
+        old, _ = self.start_background({"DISPLAY": first, "XDG_SESSION_ID": "7" * 300})
         self.wait_published(1)
         # The same session's second login item is refused.
-        same, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7" * 300})
+        same, _ = self.start_background({"DISPLAY": first, "XDG_SESSION_ID": "7" * 300})
         self.assertEqual(same.wait(10), 1)
-        new, _ = self.start_background({"DISPLAY": display, "XDG_SESSION_ID": "7" * 299 + "8"})
+        new, _ = self.start_background({"DISPLAY": second, "XDG_SESSION_ID": "7" * 299 + "8"})
         self.assertEqual(old.wait(15), 0, open(os.path.join(self.dir, ".stderr")).read())
         wait_until(lambda: "(pid %d)" % new.pid in self.globe_option("--status").stdout, what="the new copy")
-        # Handed over as it is: never the wallpaper cleared in between.
-        self.assertNotIn("BACKGROUND=none", self.desktop_lines())
+        self.wait_published(3)
+        lines = self.desktop_lines()
+        self.assertEqual(lines[1], "BACKGROUND=none")  # the first session's, given back
+        self.assertTrue(lines[2].startswith("BACKGROUND=/"))  # the new copy's picture
         self.assertEqual(self.globe_option("--stop").returncode, 0)
         self.assertEqual(new.wait(5), 0)
 
