@@ -11,6 +11,7 @@
 #include "desktop/screen_saver.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/install.h"
 #include "platform/session.h"
 #include "platform/thread.h"
 #include "platform/system.h"
@@ -321,7 +322,8 @@ int globeMain() {
   // The desktop first: it knows the screen.
   desktopObject = WinQueryObject("<WP_DESKTOP>");
   if (!desktopObject && !desktopChosenNone())
-    reportDesktopProblem("No desktop found: images only. HELIORAMA_DESKTOP chooses one (README)");
+    reportDesktopProblem(std::string("No desktop found: images only. HELIORAMA_DESKTOP chooses one (") +
+                         (installedDocDir().empty() ? "README" : "man globe") + ")");
   setScreenSizeSource(desktopScreenSize);
   screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
