@@ -42,6 +42,9 @@ ConfSettings parseConf(const std::string& text, std::vector<std::string>* proble
     if (key == "refresh_on_battery") {
       if (!number(value, 0, 1440, &conf.refreshOnBattery))
         problems->push_back(where + "refresh_on_battery must be minutes, 0 to 1440");
+    } else if (key == "true_sun") {
+      if (value == "yes" || value == "no") conf.trueSun = value == "yes";
+      else problems->push_back(where + "true_sun must be yes or no");
     } else {
       problems->push_back(where + "unknown setting " + key);
     }

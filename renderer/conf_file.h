@@ -10,6 +10,7 @@ constexpr char kConfFile[] = "heliorama.conf";
 
 struct ConfSettings {
   int refreshOnBattery = 0;  // minutes between refreshes on battery; 0: the panel's interval
+  bool trueSun = false;      // the Sun where it really stands (declination, equation of time)
 };
 
 /// Reads the text of a heliorama.conf; each problem is one line

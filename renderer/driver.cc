@@ -19,6 +19,7 @@
 #include "renderer/conf_file.h"
 #include "renderer/earthmap.h"
 #include "renderer/frame.h"
+#include "renderer/globe.h"
 #include "renderer/panel.h"
 #include "renderer/screen.h"
 #include "renderer/state.h"
@@ -192,13 +193,14 @@ void removeImages(const std::vector<DesktopPicture>& pictures) {
 
 void postRefresh() { DosPostEventSem(refreshEvent); }
 
-// heliorama.conf, read again at each refresh: the interval on battery. Its
-// problems are told once, as the desktop's are.
+// heliorama.conf, read again at each refresh: the interval on battery, the
+// true Sun. Its problems are told once, as the desktop's are.
 void followSettingsFile() {
   std::vector<std::string> problems;
   const ConfSettings conf = loadConf(&problems);
   if (!problems.empty()) reportDesktopProblem(problems.front());
   followPowerSource(conf.refreshOnBattery);
+  trueSun = conf.trueSun;
 }
 
 // Returns the pictures the desktop shows at the stop (none when none was
@@ -217,6 +219,7 @@ std::vector<DesktopPicture> runImageCycle() {
       continue;
     }
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
+    followSettingsFile();
     creatingImage = 1;
     showStatus(true);
     buildImageNames();
@@ -233,7 +236,6 @@ std::vector<DesktopPicture> runImageCycle() {
     } else {
       removeImages(frame);
     }
-    followSettingsFile();
     // Until the next refresh the desktop and the files hold the pictures.
     releaseFrame();
     returnFreeMemory();

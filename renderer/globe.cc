@@ -14,6 +14,7 @@
 #include "platform/thread.h"
 #include "renderer/earthmap.h"
 #include "renderer/state.h"
+#include "renderer/sun_position.h"
 
 int64_t globeDiameter = 0;
 double globeRadius = 0;
@@ -21,6 +22,7 @@ int32_t globeCentreColumn = 0;
 double globeRotation = 0;
 double sunA = 0, sunB = 0, sunC = 0;
 unsigned globeThreads = 0;
+bool trueSun = false;
 
 void computeSunGeometryAt(const DATETIME& now) {
   globeDiameter = static_cast<int64_t>(pictureHeight) - 2 * static_cast<int64_t>(pictureMargin);
@@ -41,7 +43,14 @@ void computeSunGeometryAt(const DATETIME& now) {
   int64_t h = static_cast<int64_t>(now.hours) + settings.gmtOffset;
   if (h < 0) h += 24;
   if (h > 24) h -= 24;
-  const double tau = (6.2832 * static_cast<double>(60 * h + now.minutes)) / 1440.0;
+  double tau = (6.2832 * static_cast<double>(60 * h + now.minutes)) / 1440.0;
+  if (trueSun) {
+    // The real declination, and the hour angle of the apparent Sun, to the
+    // second.
+    const SunPosition sun = sunPositionAt(now);
+    delta = sun.declination;
+    tau = 2 * M_PI * (60.0 * h + now.minutes + (now.seconds + now.hundredths / 100.0) / 60 + sun.equationOfTime) / 1440;
+  }
 
   const double a = (settings.angleDegrees * 6.2832) / 360;
   double rotation = (settings.modeFlags & staticSun) ? (tau - 1.5708) + a : a + 1.5708;

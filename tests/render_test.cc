@@ -3,11 +3,13 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <tuple>
 
 #include "renderer/backdrop.h"
 #include "renderer/frame.h"
 #include "renderer/earthmap.h"
 #include "renderer/globe.h"
+#include "renderer/sun_position.h"
 #include "renderer/state.h"
 #include "test_util.h"
 
@@ -305,6 +307,51 @@ TEST(FrameTest, MarginForOtherMonitors) {
     EXPECT_EQ(marginFor(c.width, c.height), c.expected) << c.screen << " " << c.margin << " " << c.width << "x" << c.height;
   }
   settings = Settings();
+}
+
+// The true Sun against the almanac: the declination at the equinox and the
+// solstices of 2026 (to 0.05 degree), the equation of time at its extremes
+// and where it crosses zero (to 0.3 minute, under 0.1 degree of longitude).
+TEST(SunPositionTest, AgainstTheAlmanac) {
+  const struct {
+    DATETIME utc;
+    double declination;  // degrees; NAN: not checked
+    double equationOfTime;  // minutes; NAN: not checked
+  } cases[] = {
+      {{14, 46, 0, 0, 20, 3, 2026}, 0, NAN},         // March equinox
+      {{8, 24, 0, 0, 21, 6, 2026}, 23.436, NAN},     // June solstice
+      {{20, 50, 0, 0, 21, 12, 2026}, -23.436, NAN},  // December solstice
+      {{12, 0, 0, 0, 3, 11, 2026}, NAN, 16.4},
+      {{12, 0, 0, 0, 11, 2, 2026}, NAN, -14.2},
+      {{12, 0, 0, 0, 15, 4, 2026}, NAN, 0.0},
+      {{12, 0, 0, 0, 1, 9, 2026}, NAN, 0.0},
+  };
+  for (const auto& c : cases) {
+    const SunPosition sun = sunPositionAt(c.utc);
+    if (!std::isnan(c.declination)) {
+      EXPECT_NEAR(sun.declination * 180 / M_PI, c.declination, 0.05) << int(c.utc.month) << "/" << int(c.utc.day);
+    }
+    if (!std::isnan(c.equationOfTime)) {
+      EXPECT_NEAR(sun.equationOfTime, c.equationOfTime, 0.3) << int(c.utc.month) << "/" << int(c.utc.day);
+    }
+  }
+}
+
+// Off, the picture is the one it always was; on, the Sun moves.
+TEST(SunPositionTest, OnlyWhenAsked) {
+  const DATETIME now = {12, 0, 0, 0, 3, 11, 2026};
+  settings = Settings();
+  pictureWidth = pictureHeight = 100;
+  pictureMargin = 10;
+  computeSunGeometryAt(now);
+  const double a = sunA, b = sunB, c = sunC;
+  trueSun = true;
+  computeSunGeometryAt(now);
+  trueSun = false;
+  EXPECT_NE(std::make_tuple(a, b, c), std::make_tuple(sunA, sunB, sunC));
+  EXPECT_NEAR(std::asin(sunA) * 180 / M_PI, -15.3, 0.2);  // the November Sun, not the wave's
+  computeSunGeometryAt(now);
+  EXPECT_EQ(std::make_tuple(a, b, c), std::make_tuple(sunA, sunB, sunC));
 }
 
 }  // namespace
