@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "desktop/backend.h"
+#include "desktop/sway.h"
 #include "platform/spawn.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -30,17 +30,10 @@ class LayerShell : public Desktop {
       return false;
     }
     shown_.clear();
-    const std::string mark = std::string("WAYLAND_DISPLAY=") + display;
-    for (const RunningProcess& p : runningProcesses("swaybg")) {
-      std::string picture;
-      for (size_t k = 1; k + 1 < p.argv.size(); ++k)
-        if (p.argv[k] == "-i" || p.argv[k] == "--image") picture = p.argv[k + 1];
-      if (!isGlobePicture(picture)) continue;  // the user's own background
-      for (const std::string& variable : processEnvironment(p.pid))
-        if (variable == mark) {
-          now->emplace_back("@shown", picture);
-          shown_.push_back(p.pid);
-        }
+    for (const SwaybgPicture& s : swaybgPictures(std::string("WAYLAND_DISPLAY=") + display)) {
+      if (!isGlobePicture(s.picture)) continue;  // the user's own background
+      now->emplace_back("@shown", s.picture);
+      shown_.push_back(s.pid);
     }
     return true;
   }

@@ -4,9 +4,7 @@
 // user's "output ... bg ..." lines: those are the wallpaper given back.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -59,7 +57,8 @@ class Sway : public Desktop {
     const char* sock = getenv("SWAYSOCK");
     seen_ = sock && *sock;  // swaybg carries it
     if (seen_)
-      for (const std::string& path : swaybgPictures(sock)) now->emplace_back("@shown", path);
+      for (const SwaybgPicture& shown : swaybgPictures(std::string("SWAYSOCK=") + sock))
+        now->emplace_back("@shown", shown.picture);
     return true;
   }
 
@@ -115,17 +114,15 @@ class Sway : public Desktop {
 
 }  // namespace
 
-std::vector<std::string> swaybgPictures(const std::string& swaysock) {
-  std::vector<std::string> pictures;
-  const std::string mark = "SWAYSOCK=" + swaysock;
+std::vector<SwaybgPicture> swaybgPictures(const std::string& variable) {
+  std::vector<SwaybgPicture> found;
   for (const RunningProcess& p : runningProcesses("swaybg")) {
-    // sway hands its own socket to what it starts: this sway's swaybg.
     const std::vector<std::string> environment = processEnvironment(p.pid);
-    if (std::find(environment.begin(), environment.end(), mark) == environment.end()) continue;
+    if (std::find(environment.begin(), environment.end(), variable) == environment.end()) continue;
     for (size_t k = 1; k + 1 < p.argv.size(); ++k)
-      if (p.argv[k] == "-i" || p.argv[k] == "--image") pictures.push_back(p.argv[k + 1]);
+      if (p.argv[k] == "-i" || p.argv[k] == "--image") found.push_back({p.pid, p.argv[k + 1]});
   }
-  return pictures;
+  return found;
 }
 
 DesktopLayout swayLayout(const std::string& json) {

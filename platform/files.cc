@@ -94,9 +94,15 @@ bool readRegularFile(const std::string& path, std::string* text, std::string* wh
   struct stat st;
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (regular) {
-    // The kernel's files (/proc) say 0 bytes: read what they give, up to 64 KiB.
-    text->resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 65536);
-    text->resize(readFully(fd, text->data(), text->size()));
+    if (st.st_size > 0) {
+      text->resize(static_cast<size_t>(st.st_size));
+      text->resize(readFully(fd, text->data(), text->size()));
+    } else {
+      // The kernel's files (/proc) say 0 bytes: read what they give, a
+      // page at a time, up to 64 KiB.
+      char page[4096];
+      for (size_t n; text->size() < 65536 && (n = readFully(fd, page, sizeof page)) > 0;) text->append(page, n);
+    }
   }
   close(fd);
   if (!regular) *why = path + " is not a regular file";

@@ -47,7 +47,6 @@ std::string homeDirectory() {
 
 namespace {
 
-// $variable/heliorama when it is an absolute path, else ~/fallback/heliorama.
 // An XDG base directory: the variable when it names an absolute path, else
 // the fallback under the home directory.
 std::string xdgBase(const char* variable, const char* fallback) {
@@ -57,6 +56,7 @@ std::string xdgBase(const char* variable, const char* fallback) {
   return h.empty() ? "" : h + "/" + fallback;
 }
 
+// Our own directory in it: $variable/heliorama, else ~/fallback/heliorama.
 std::string baseDirectory(const char* variable, const char* fallback) {
   const std::string base = xdgBase(variable, fallback);
   return base.empty() ? "" : base + "/heliorama";
