@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "renderer/backdrop.h"
-#include "renderer/bitmap.h"
-#include "renderer/frame.h"
-#include "renderer/earthmap.h"
-#include "renderer/globe.h"
-#include "renderer/settings.h"
+#include "picture/backdrop.h"
+#include "picture/bitmap.h"
+#include "picture/frame.h"
+#include "picture/earthmap.h"
+#include "picture/globe.h"
+#include "globe/settings.h"
 #include "desktop/desktop.h"
-#include "renderer/state.h"
+#include "globe/state.h"
 #include "shared/bytes.h"
 #include "xvfb.h"
 

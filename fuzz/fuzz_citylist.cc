@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "fuzz/fuzz_common.h"
-#include "renderer/backdrop.h"
-#include "renderer/globe.h"
+#include "picture/backdrop.h"
+#include "picture/globe.h"
 #include "shared/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "renderer/earthmap.h"
-#include "renderer/state.h"
+#include "picture/earthmap.h"
+#include "globe/state.h"
 
 inline void fuzzWorkingDirectory() {
   static bool done = false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "renderer/earthmap.h"
+#include "picture/earthmap.h"
 #include "shared/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

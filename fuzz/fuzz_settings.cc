@@ -2,10 +2,10 @@
 // image composed with those settings at a small screen size: every value
 // must keep the work inside the frame and the map.
 #include "fuzz/fuzz_common.h"
-#include "renderer/backdrop.h"
-#include "renderer/frame.h"
-#include "renderer/globe.h"
-#include "renderer/settings.h"
+#include "picture/backdrop.h"
+#include "picture/frame.h"
+#include "picture/globe.h"
+#include "globe/settings.h"
 #include "shared/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 //     zero bytes to a multiple of 4 bytes (no padding for widths that are
 //     multiples of 4).
 //
-// Written by the renderer, read by the x11 back-end for a picture it does
+// Written by globe, read by the x11 back-end for a picture it does
 // not have in memory.
 #pragma once
 #include <cstddef>

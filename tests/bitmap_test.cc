@@ -1,6 +1,6 @@
-#include "renderer/bitmap.h"
+#include "picture/bitmap.h"
 
-#include "renderer/state.h"
+#include "globe/state.h"
 #include "test_util.h"
 
 namespace {

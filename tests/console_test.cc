@@ -1,7 +1,7 @@
 #include <thread>
 
 #include "platform/console.h"
-#include "renderer/screen.h"
+#include "globe/screen.h"
 #include "test_util.h"
 
 namespace {

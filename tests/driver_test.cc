@@ -1,16 +1,16 @@
 // The whole of globe in one process, its console in memory: the main
 // thread's image cycle, the panel thread, the timer thread and the posts
 // between them (run under ThreadSanitizer in CI).
-#include "renderer/driver.h"
+#include "globe/driver.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "platform/sem.h"
-#include "renderer/panel.h"
-#include "renderer/settings.h"
-#include "renderer/state.h"
+#include "globe/panel.h"
+#include "globe/settings.h"
+#include "globe/state.h"
 #include "test_util.h"
 
 namespace {

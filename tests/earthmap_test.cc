@@ -1,4 +1,4 @@
-#include "renderer/earthmap.h"
+#include "picture/earthmap.h"
 
 #include <fcntl.h>
 

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "platform/sem.h"
-#include "renderer/numentry.h"
-#include "renderer/panel.h"
-#include "renderer/settings.h"
-#include "renderer/state.h"
+#include "globe/numentry.h"
+#include "globe/panel.h"
+#include "globe/settings.h"
+#include "globe/state.h"
 #include "test_util.h"
 
 namespace {

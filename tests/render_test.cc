@@ -5,12 +5,12 @@
 #include <cmath>
 #include <tuple>
 
-#include "renderer/backdrop.h"
-#include "renderer/frame.h"
-#include "renderer/earthmap.h"
-#include "renderer/globe.h"
-#include "renderer/sun_position.h"
-#include "renderer/state.h"
+#include "picture/backdrop.h"
+#include "picture/frame.h"
+#include "picture/earthmap.h"
+#include "picture/globe.h"
+#include "picture/sun_position.h"
+#include "globe/state.h"
 #include "test_util.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "renderer/conf_file.h"
-#include "renderer/settings.h"
+#include "globe/conf_file.h"
+#include "globe/settings.h"
 
 #include <chrono>
 #include <thread>
 
 #include "platform/files.h"
-#include "renderer/state.h"
+#include "globe/state.h"
 #include "test_util.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "renderer/backdrop.h"
+#include "picture/backdrop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/install.h"
-#include "renderer/globe.h"
-#include "renderer/state.h"
+#include "picture/globe.h"
+#include "picture/canvas.h"
 #include "shared/citylist.h"
 
 void fillBackground() {

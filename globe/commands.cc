@@ -1,4 +1,4 @@
-#include "renderer/commands.h"
+#include "globe/commands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "platform/install.h"
 #include "platform/sem.h"
 #include "platform/system.h"
-#include "renderer/driver.h"
-#include "renderer/state.h"
+#include "globe/driver.h"
+#include "globe/state.h"
 #include "shared/options.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "renderer/conf_file.h"
+#include "globe/conf_file.h"
 
 #include <cstdlib>
 #include <sstream>

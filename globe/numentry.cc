@@ -1,4 +1,4 @@
-#include "renderer/numentry.h"
+#include "globe/numentry.h"
 
 #include "platform/console.h"
 #include "platform/system.h"

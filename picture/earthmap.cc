@@ -1,4 +1,4 @@
-#include "renderer/earthmap.h"
+#include "picture/earthmap.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/install.h"
 #include "platform/system.h"
-#include "renderer/state.h"
+#include "picture/canvas.h"
 #include "shared/bytes.h"
 
 uint8_t* earthMap = nullptr;

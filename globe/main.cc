@@ -4,9 +4,9 @@
 
 #include "platform/console.h"
 #include "platform/install.h"
-#include "renderer/commands.h"
-#include "renderer/driver.h"
-#include "renderer/state.h"
+#include "globe/commands.h"
+#include "globe/driver.h"
+#include "globe/state.h"
 
 int main(int argc, char** argv) {
   const int option = globeCommand(argc, argv);

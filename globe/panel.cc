@@ -1,4 +1,4 @@
-#include "renderer/panel.h"
+#include "globe/panel.h"
 
 #include <atomic>
 #include <cctype>
@@ -8,11 +8,11 @@
 #include "platform/console.h"
 #include "platform/system.h"
 #include "platform/timer.h"
-#include "renderer/globe.h"
-#include "renderer/numentry.h"
-#include "renderer/screen.h"
-#include "renderer/settings.h"
-#include "renderer/state.h"
+#include "picture/globe.h"
+#include "globe/numentry.h"
+#include "globe/screen.h"
+#include "globe/settings.h"
+#include "globe/state.h"
 
 uint32_t millisecondsPerMinute = 60000;
 

@@ -1,4 +1,4 @@
-#include "renderer/globe.h"
+#include "picture/globe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,9 @@
 #endif
 
 #include "platform/thread.h"
-#include "renderer/earthmap.h"
-#include "renderer/state.h"
-#include "renderer/sun_position.h"
+#include "picture/earthmap.h"
+#include "picture/canvas.h"
+#include "picture/sun_position.h"
 
 int64_t globeDiameter = 0;
 double globeRadius = 0;

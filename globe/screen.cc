@@ -1,4 +1,4 @@
-#include "renderer/screen.h"
+#include "globe/screen.h"
 
 #include "platform/console.h"
 

@@ -1,10 +1,10 @@
-#include "renderer/bitmap.h"
+#include "picture/bitmap.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/files.h"
-#include "renderer/state.h"
+#include "picture/canvas.h"
 
 bool writeImageFile(const uint8_t* pixels, int32_t width, int32_t height, const std::string& path) {
   uint8_t header[kBitmapHeaderSize];

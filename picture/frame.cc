@@ -1,13 +1,13 @@
-#include "renderer/frame.h"
+#include "picture/frame.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "renderer/backdrop.h"
-#include "renderer/globe.h"
-#include "renderer/state.h"
+#include "picture/backdrop.h"
+#include "picture/globe.h"
+#include "picture/canvas.h"
 
 void composeFrame(const DATETIME& now) {
   ambientFactor = settings.ambientLight / 100.0;

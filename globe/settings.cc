@@ -1,12 +1,12 @@
-#include "renderer/settings.h"
+#include "globe/settings.h"
 
 #include <cstdio>
 
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "renderer/screen.h"
-#include "renderer/state.h"
+#include "globe/screen.h"
+#include "globe/state.h"
 
 namespace {
 

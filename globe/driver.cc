@@ -1,4 +1,4 @@
-#include "renderer/driver.h"
+#include "globe/driver.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,14 +15,14 @@
 #include "platform/session.h"
 #include "platform/thread.h"
 #include "platform/system.h"
-#include "renderer/bitmap.h"
-#include "renderer/conf_file.h"
-#include "renderer/earthmap.h"
-#include "renderer/frame.h"
-#include "renderer/globe.h"
-#include "renderer/panel.h"
-#include "renderer/screen.h"
-#include "renderer/state.h"
+#include "picture/bitmap.h"
+#include "globe/conf_file.h"
+#include "picture/earthmap.h"
+#include "picture/frame.h"
+#include "picture/globe.h"
+#include "globe/panel.h"
+#include "globe/screen.h"
+#include "globe/state.h"
 
 std::string chooseImageDirectory() {
   const char* tmp = getenv("GLOBETMP");

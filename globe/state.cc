@@ -1,4 +1,4 @@
-#include "renderer/state.h"
+#include "globe/state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,6 @@
 #include "platform/console.h"
 #include "platform/spawn.h"
 
-Settings settings;
-std::atomic<uint8_t> quitRequested{0};
 
 void requestQuit() {
   quitRequested = 1;
@@ -17,19 +15,11 @@ std::atomic<uint8_t> creatingImage{0};
 HEV refreshEvent = 0;
 HMTX settingsMutex = 0;
 std::atomic<const char*> desktopProblem{nullptr};
-int32_t screenWidth = 0;
-int32_t screenHeight = 0;
-int32_t pictureWidth = 0;
-int32_t pictureHeight = 0;
-int32_t pictureMargin = 0;
 HOBJECT desktopObject = 0;
-uint8_t* frameBuffer = nullptr;
 std::string imageDirectory;
 std::string keptImagePath;
 std::string imagePath;
 uint8_t imageCounter = 0;
-double ambientFactor = 0;
-double lightFactor = 0;
 
 bool holdOnError = false;
 

@@ -1,4 +1,4 @@
-#include "renderer/sun_position.h"
+#include "picture/sun_position.h"
 
 #include <cmath>
 

@@ -1,0 +1,34 @@
+// What the picture is drawn with: the settings, the picture being drawn and
+// its light. The program sets them; the picture code reads them.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "picture/settings.h"
+
+extern Settings settings;  // the program changes it only under its settings mutex
+
+/// Set when the program is asked to stop: drawing ends at the next row.
+extern std::atomic<uint8_t> quitRequested;
+
+/// The screen the globe's diameter refers to (the first monitor).
+extern int32_t screenWidth;
+extern int32_t screenHeight;
+
+/// The picture being drawn (one monitor's): its size, and the margin above
+/// and below its globe.
+extern int32_t pictureWidth;
+extern int32_t pictureHeight;
+extern int32_t pictureMargin;
+/// pictureWidth x pictureHeight pixels of blue, green, red; row 0 is the
+/// bottom row of the picture.
+extern uint8_t* frameBuffer;
+
+/// Light values of the current image, from the settings.
+extern double ambientFactor;
+extern double lightFactor;
+
+/// Ends the program after a fatal error (a map or city list that cannot be
+/// read, memory that cannot be had): defined by the program, which gives
+/// its terminal back first.
+[[noreturn]] void fatalError(const char* message);
