@@ -36,9 +36,9 @@ const char* mapPath() {
 }
 
 void loadMap() {
-  if (earthMap) return;
+  if (dayMap.pixels) return;
   int fd = open(mapPath(), O_RDONLY);
-  if (fd < 0 || !decodeEarthMap(fd)) {
+  if (fd < 0 || !decodePcxMap(fd, &dayMap)) {
     fprintf(stderr, "cannot read %s (run from the repository root)\n", mapPath());
     exit(1);
   }
@@ -160,7 +160,7 @@ void BM_WholeImage(benchmark::State& state) {
 void BM_DecodeMap(benchmark::State& state) {
   for (auto _ : state) {
     int fd = open(mapPath(), O_RDONLY);
-    if (fd < 0 || !decodeEarthMap(fd)) state.SkipWithError("cannot read the map");
+    if (fd < 0 || !decodePcxMap(fd, &dayMap)) state.SkipWithError("cannot read the map");
     close(fd);
   }
 }

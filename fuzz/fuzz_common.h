@@ -21,12 +21,12 @@ inline void fuzzWorkingDirectory() {
 }
 
 inline void fuzzMap() {
-  if (earthMap) return;
-  mapWidth = 16;
-  mapHeight = 8;
-  mapIsTrueColour = 1;
-  earthMap = static_cast<uint8_t*>(malloc(16 * 8 * 3));
-  for (int i = 0; i < 16 * 8 * 3; ++i) earthMap[i] = static_cast<uint8_t>(i * 7);
+  if (dayMap.pixels) return;
+  dayMap.width = 16;
+  dayMap.height = 8;
+  dayMap.trueColour = true;
+  dayMap.pixels = static_cast<uint8_t*>(malloc(16 * 8 * 3));
+  for (int i = 0; i < 16 * 8 * 3; ++i) dayMap.pixels[i] = static_cast<uint8_t>(i * 7);
 }
 
 /// Allocates a frame of exactly width x height pixels, the screen's size.

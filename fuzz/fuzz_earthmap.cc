@@ -20,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = memfd_create("mundo.pcx", 0);
   if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
   lseek(fd, 0, SEEK_SET);
-  if (decodeEarthMap(fd)) {
-    if (mapWidth < 2 || mapHeight < 2) abort();
+  if (decodePcxMap(fd, &dayMap)) {
+    if (dayMap.width < 2 || dayMap.height < 2) abort();
     // Every decoded byte is readable, the last one included.
-    const size_t bytes = size_t{mapWidth} * mapHeight * (mapIsTrueColour ? 3 : 1);
-    volatile uint8_t last = earthMap[bytes - 1];
+    const size_t bytes = size_t{dayMap.width} * dayMap.height * (dayMap.trueColour ? 3 : 1);
+    volatile uint8_t last = dayMap.pixels[bytes - 1];
     (void)last;
   }
   close(fd);
-  freeEarthMap();
+  dayMap.release();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/sem.h"
 #include "platform/system.h"
 #include "globe/driver.h"
+#include "globe/render_once.h"
 #include "globe/state.h"
 #include "shared/options.h"
 
@@ -17,6 +18,7 @@ namespace {
 const char kUsage[] =
     "Usage: globe [--hold | --status | --stop | --restore-wallpaper | --help |\n"
     "              --version]\n"
+    "       globe --render FILE [--at TIME] [--size WxH]\n"
     "\n"
     "Paints the Earth as seen from space, lit by the Sun for the computer's\n"
     "clock, and makes it the desktop wallpaper every 1 to 60 minutes. In a\n"
@@ -31,9 +33,15 @@ const char kUsage[] =
     "  --restore-wallpaper\n"
     "             give back the wallpaper globe replaced, where the desktop\n"
     "             still shows globe's picture (as after \"save background\")\n"
+    "  --render FILE\n"
+    "             write one picture to FILE (.png or .bmp) and end: for TIME\n"
+    "             (Universal Time, as 2026-06-21T12:00Z; default now), of WxH\n"
+    "             (default the first monitor's size), with the settings globe\n"
+    "             reads; no desktop or running globe is touched\n"
     "\n"
     "Files in the current directory: GLOBE.CFG (settings, written by the\n"
-    "panel), mundo.pcx (earth map), users.nfo (city list, from userloc);\n"
+    "panel), heliorama.conf (looks and power: by hand, or the panel's L),\n"
+    "mundo.pcx (earth map), users.nfo (city list, from userloc);\n"
     "images ZGLOBnnn.BMP and ZGLOBE.BMP in GLOBETMP or the current directory.\n"
     "An installed globe started where there is no mundo.pcx works in\n"
     "${XDG_DATA_HOME:-~/.local/share}/heliorama and reads the installed map\n"
@@ -128,5 +136,6 @@ int globeCommand(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--status") == 0) return status();
   if (argc == 2 && strcmp(argv[1], "--stop") == 0) return stopRunning();
   if (argc == 2 && strcmp(argv[1], "--restore-wallpaper") == 0) return restoreWallpaper();
+  if (argc >= 2 && strcmp(argv[1], "--render") == 0) return renderOnce(argc, argv);
   return standardOptions(argc, argv, "globe", kUsage, installedDocDir());
 }

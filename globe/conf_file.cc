@@ -22,6 +22,49 @@ bool number(const std::string& text, int least, int most, int* value) {
   return true;
 }
 
+bool yesNo(const std::string& text, bool* value) {
+  if (text != "yes" && text != "no") return false;
+  *value = text == "yes";
+  return true;
+}
+
+// Each key, what its value must be, and where it goes.
+struct Key {
+  const char* name;
+  const char* must;
+  bool (*take)(const std::string& value, ConfSettings* conf);
+};
+
+const Key kKeys[] = {
+    {"refresh_on_battery", "minutes, 0 to 1440",
+     [](const std::string& v, ConfSettings* c) { return number(v, 0, 1440, &c->refreshOnBattery); }},
+    {"true_sun", "yes or no", [](const std::string& v, ConfSettings* c) { return yesNo(v, &c->looks.trueSun); }},
+    {"city_lights", "yes or no",
+     [](const std::string& v, ConfSettings* c) { return yesNo(v, &c->looks.cityLights); }},
+    {"smooth", "yes or no", [](const std::string& v, ConfSettings* c) { return yesNo(v, &c->looks.smooth); }},
+    {"twilight", "degrees, 0 (off) to 18",
+     [](const std::string& v, ConfSettings* c) { return number(v, 0, 18, &c->looks.twilight); }},
+    {"night_map", "a file",
+     [](const std::string& v, ConfSettings* c) {
+       c->looks.nightMap = v;
+       return true;
+     }},
+    {"day_map", "a file",
+     [](const std::string& v, ConfSettings* c) {
+       c->looks.dayMap = v;
+       return true;
+     }},
+};
+
+// The key of a "key = value" line; empty for a comment, a blank line or
+// any other line.
+std::string keyOf(const std::string& line) {
+  const std::string t = trimmed(line);
+  const size_t eq = t.find('=');
+  if (t.empty() || t[0] == '#' || eq == std::string::npos) return "";
+  return trimmed(t.substr(0, eq));
+}
+
 }  // namespace
 
 ConfSettings parseConf(const std::string& text, std::vector<std::string>* problems) {
@@ -39,15 +82,11 @@ ConfSettings parseConf(const std::string& text, std::vector<std::string>* proble
       continue;
     }
     const std::string key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
-    if (key == "refresh_on_battery") {
-      if (!number(value, 0, 1440, &conf.refreshOnBattery))
-        problems->push_back(where + "refresh_on_battery must be minutes, 0 to 1440");
-    } else if (key == "true_sun") {
-      if (value == "yes" || value == "no") conf.trueSun = value == "yes";
-      else problems->push_back(where + "true_sun must be yes or no");
-    } else {
-      problems->push_back(where + "unknown setting " + key);
-    }
+    const Key* known = nullptr;
+    for (const Key& k : kKeys)
+      if (key == k.name) known = &k;
+    if (!known) problems->push_back(where + "unknown setting " + key);
+    else if (!known->take(value, &conf)) problems->push_back(where + key + " must be " + known->must);
   }
   return conf;
 }
@@ -59,4 +98,33 @@ ConfSettings loadConf(std::vector<std::string>* problems) {
     return ConfSettings();
   }
   return parseConf(text, problems);
+}
+
+std::string withConfValue(const std::string& text, const std::string& key, const std::string& value) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::string set = key + " = " + value;
+  bool found = false;
+  for (size_t k = lines.size(); k-- > 0 && !found;)
+    if (keyOf(lines[k]) == key) {
+      lines[k] = set;
+      found = true;
+    }
+  if (!found) lines.push_back(set);
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+bool saveConfValue(const std::string& key, const std::string& value, std::string* why) {
+  std::string text;
+  if (!readRegularFile(kConfFile, &text, why)) return false;
+  const std::string changed = withConfValue(text, key, value);
+  ReplacingFile file;
+  if (!file.open(kConfFile) || !file.write(changed.data(), changed.size()) || !file.commit()) {
+    *why = std::string("cannot write ") + kConfFile;
+    return false;
+  }
+  return true;
 }

@@ -20,6 +20,7 @@
 #include "picture/earthmap.h"
 #include "picture/frame.h"
 #include "picture/globe.h"
+#include "picture/looks.h"
 #include "globe/panel.h"
 #include "globe/screen.h"
 #include "globe/state.h"
@@ -193,14 +194,14 @@ void removeImages(const std::vector<DesktopPicture>& pictures) {
 
 void postRefresh() { DosPostEventSem(refreshEvent); }
 
-// heliorama.conf, read again at each refresh: the interval on battery, the
-// true Sun. Its problems are told once, as the desktop's are.
+// heliorama.conf, read again at each refresh: the interval on battery and
+// the looks. Its problems are told once, as the desktop's are.
 void followSettingsFile() {
   std::vector<std::string> problems;
   const ConfSettings conf = loadConf(&problems);
-  if (!problems.empty()) reportDesktopProblem(problems.front());
   followPowerSource(conf.refreshOnBattery);
-  trueSun = conf.trueSun;
+  setLooks(conf.looks, &problems);
+  if (!problems.empty()) reportDesktopProblem(problems.front());
 }
 
 // Returns the pictures the desktop shows at the stop (none when none was
@@ -340,6 +341,7 @@ int globeMain() {
   panel.join();
   stopSessionWatch();
   watcher.join();
-  freeEarthMap();
+  dayMap.release();
+  nightMap.release();
   return 0;
 }

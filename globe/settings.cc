@@ -63,24 +63,23 @@ void unpackSettings(const uint8_t* data, size_t size, Settings& s) {
   if (s.startupDelay <= 0 || s.startupDelay > 240) s.startupDelay = 20;
 }
 
-void loadSettings() {
-  // A directory or FIFO there can neither be read nor replaced.
-  if (isOtherThanFile(kSettingsFileName)) fatalError("GLOBE.CFG is not a regular file");
+bool readSettingsFile(Settings* s) {
   uint8_t data[kSettingsFileSize];
   size_t size = 0;
   {
     SharedFile file(kSettingsFileName);
-    if (!file.isOpen()) {
-      createDefaultSettings();
-      return;
-    }
+    if (!file.isOpen()) return false;
     size = readFully(file.fd(), data, sizeof data);
   }
-  if (size < 1 || data[0] != kSettingsVersion) {
-    createDefaultSettings();
-    return;
-  }
-  unpackSettings(data, size, settings);
+  if (size < 1 || data[0] != kSettingsVersion) return false;
+  unpackSettings(data, size, *s);
+  return true;
+}
+
+void loadSettings() {
+  // A directory or FIFO there can neither be read nor replaced.
+  if (isOtherThanFile(kSettingsFileName)) fatalError("GLOBE.CFG is not a regular file");
+  if (!readSettingsFile(&settings)) createDefaultSettings();
 }
 
 void saveSettings() {

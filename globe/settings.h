@@ -24,6 +24,9 @@ void packSettings(const Settings& s, uint8_t out[kSettingsFileSize]);
 /// the rest of s stays. Then applies the load-time corrections.
 void unpackSettings(const uint8_t* data, size_t size, Settings& s);
 
+/// Fills *s from GLOBE.CFG; false (s as it was) when the file is missing
+/// or foreign.
+bool readSettingsFile(Settings* s);
 /// Fills `settings` from GLOBE.CFG, or shows the notice screen and writes
 /// the defaults when the file is missing or foreign.
 void loadSettings();

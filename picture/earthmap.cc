@@ -1,20 +1,35 @@
 #include "picture/earthmap.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "picture/canvas.h"
+#include "picture/map_image.h"
 #include "platform/files.h"
 #include "platform/install.h"
 #include "platform/system.h"
-#include "picture/canvas.h"
 #include "shared/bytes.h"
 
-uint8_t* earthMap = nullptr;
-uint32_t mapWidth = 0;
-uint32_t mapHeight = 0;
-uint8_t mapIsTrueColour = 0;
-uint8_t earthPalette[256][3];
+EarthMap dayMap;
+EarthMap nightMap;
+
+void EarthMap::release() {
+  free(pixels);
+  pixels = nullptr;
+  width = height = 0;
+}
+
+void EarthMap::take(EarthMap* other) {
+  if (other == this) return;
+  release();
+  *this = *other;
+  other->pixels = nullptr;
+  other->width = other->height = 0;
+}
 
 namespace {
 
@@ -72,27 +87,25 @@ void decodePlaneLine(MapReader& in, uint8_t* out, uint32_t width, size_t stride)
   }
 }
 
-// The largest world maps published (21,600 x 10,800 in colour) take 700 MB;
-// beyond 1 GiB, or half the machine's memory, the map cannot be had.
-bool enoughMemory(size_t bytes) {
+}  // namespace
+
+bool mapFitsInMemory(size_t bytes) {
   if (bytes > (size_t{1} << 30)) return false;
   const uint64_t memory = physicalMemory();
   return memory == 0 || bytes <= memory / 2;
 }
 
-}  // namespace
-
-bool decodeEarthMap(int fd) {
+bool decodePcxMap(int fd, EarthMap* map) {
   uint8_t header[128] = {};
   readFully(fd, header, sizeof header);
   if (header[0] != 10 || header[2] != 1 || header[3] != 8 || header[64] != 0) return false;
   const uint32_t width = get_u16le(header + 8) + 1;
   const uint32_t height = get_u16le(header + 10) + 1;
   if (width < 2 || height < 2) return false;
-  const uint8_t trueColour = header[65] != 1;
+  const bool trueColour = header[65] != 1;
   const size_t planes = trueColour ? 3 : 1;
   const size_t bytes = static_cast<size_t>(width) * height * planes;
-  if (!enoughMemory(bytes)) return false;
+  if (!mapFitsInMemory(bytes)) return false;
   // Zeroed memory: a map that ends early needs no further decoding.
   auto* pixels = static_cast<uint8_t*>(calloc(bytes, 1));
   if (!pixels) return false;
@@ -104,27 +117,51 @@ bool decodeEarthMap(int fd) {
   for (uint32_t r = 0; r < height && !in->atEnd(); ++r)
     for (size_t k = 0; k < planes; ++k)
       decodePlaneLine(*in, pixels + r * width * planes + k, width, planes);
-  memset(earthPalette, 0, sizeof earthPalette);
+  map->release();
+  memset(map->palette, 0, sizeof map->palette);
   if (!trueColour) {
     in->next();  // the palette marker, whatever its value
-    for (auto& entry : earthPalette)
+    for (auto& entry : map->palette)
       for (uint8_t& component : entry) component = in->next();
   }
   delete in;
-  freeEarthMap();
-  earthMap = pixels;
-  mapWidth = width;
-  mapHeight = height;
-  mapIsTrueColour = trueColour;
+  map->pixels = pixels;
+  map->width = width;
+  map->height = height;
+  map->trueColour = trueColour;
   return true;
+}
+
+bool readMapFile(const std::string& path, EarthMap* map, std::string* why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = path + ": " + strerror(errno);
+    return false;
+  }
+  uint8_t magic[8] = {};
+  const size_t n = readFully(fd, magic, sizeof magic);
+  lseek(fd, 0, SEEK_SET);
+  EarthMap read;
+  bool ok;
+  if (n >= 1 && magic[0] == 10) {
+    ok = decodePcxMap(fd, &read);
+    if (!ok) *why = path + ": not a map globe can read (PCX header, size under 2 x 2, or too big)";
+  } else if (n == 8 && memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    ok = decodePngMap(fd, &read, why);
+    if (!ok) *why = path + ": " + *why;
+  } else if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
+    ok = decodeJpegMap(fd, &read, why);
+    if (!ok) *why = path + ": " + *why;
+  } else {
+    ok = false;
+    *why = path + ": not a PCX, PNG or JPEG picture";
+  }
+  close(fd);
+  if (ok) map->take(&read);
+  return ok;
 }
 
 void loadEarthMap() {
   SharedFile map(dataFile("mundo.pcx").c_str());
-  if (!map.isOpen() || !decodeEarthMap(map.fd())) fatalError("Error while loading earth map");
-}
-
-void freeEarthMap() {
-  free(earthMap);
-  earthMap = nullptr;
+  if (!map.isOpen() || !decodePcxMap(map.fd(), &dayMap)) fatalError("Error while loading earth map");
 }

@@ -1,5 +1,7 @@
-// The earth map, mundo.pcx: an equirectangular world map turned by 180
-// degrees (first scan line at the South Pole, first column at 180 E).
+// The earth maps: equirectangular world maps, held turned by 180 degrees
+// (first scan line at the South Pole, first column at 180 E) as mundo.pcx
+// stores them. A PNG or JPEG map is read the way such maps are published
+// (north up, 180 W at the left) and turned on reading.
 //
 // PCX header, the fields read (little-endian):
 //   0 manufacturer, must be 10      2 encoding, must be 1 (RLE)
@@ -12,20 +14,36 @@
 // one marker byte (skipped) and 768 palette bytes, red-green-blue.
 #pragma once
 #include <cstdint>
+#include <string>
 
-extern uint8_t* earthMap;     // paletted: width x height; else 3 bytes a pixel
-extern uint32_t mapWidth;
-extern uint32_t mapHeight;
-extern uint8_t mapIsTrueColour;
-extern uint8_t earthPalette[256][3];
+struct EarthMap {
+  uint8_t* pixels = nullptr;  // paletted: width x height; else red, green, blue
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool trueColour = false;
+  uint8_t palette[256][3] = {};
 
-/// Decodes the map from an open file. False (nothing kept) when the header
+  void release();
+  /// Takes over `other`'s pixels (and leaves it empty).
+  void take(EarthMap* other);
+};
+
+extern EarthMap dayMap;    // the globe by day: mundo.pcx unless another is named
+extern EarthMap nightMap;  // the city lights; empty when they are off
+
+/// Decodes a PCX map from an open file. False (nothing kept) when the header
 /// fails its checks, the map is under 2 x 2 pixels, or its memory cannot be
 /// had. Data missing at the end of the file decodes as 0.
-bool decodeEarthMap(int fd);
+bool decodePcxMap(int fd, EarthMap* map);
 
-/// Loads mundo.pcx from the current directory; on failure ends globe with
-/// "Error while loading earth map".
+/// Reads a PCX, PNG or JPEG map (told by its first bytes). False, with the
+/// reason in *why and `map` as it was, when it cannot be read.
+bool readMapFile(const std::string& path, EarthMap* map, std::string* why);
+
+/// Whether a map of `bytes` may be held: at most 1 GiB (a 21,600 x 10,800
+/// colour map takes 700 MB) and half the machine's memory.
+bool mapFitsInMemory(size_t bytes);
+
+/// Loads mundo.pcx as the day map; on failure ends globe with "Error while
+/// loading earth map".
 void loadEarthMap();
-
-void freeEarthMap();

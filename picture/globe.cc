@@ -13,6 +13,7 @@
 
 #include "platform/thread.h"
 #include "picture/earthmap.h"
+#include "picture/looks.h"
 #include "picture/canvas.h"
 #include "picture/sun_position.h"
 
@@ -22,7 +23,6 @@ int32_t globeCentreColumn = 0;
 double globeRotation = 0;
 double sunA = 0, sunB = 0, sunC = 0;
 unsigned globeThreads = 0;
-bool trueSun = false;
 
 void computeSunGeometryAt(const DATETIME& now) {
   globeDiameter = static_cast<int64_t>(pictureHeight) - 2 * static_cast<int64_t>(pictureMargin);
@@ -44,7 +44,7 @@ void computeSunGeometryAt(const DATETIME& now) {
   if (h < 0) h += 24;
   if (h > 24) h -= 24;
   double tau = (6.2832 * static_cast<double>(60 * h + now.minutes)) / 1440.0;
-  if (trueSun) {
+  if (looks.trueSun) {
     // The real declination, and the hour angle of the apparent Sun, to the
     // second.
     const SunPosition sun = sunPositionAt(now);
@@ -74,6 +74,7 @@ namespace {
 struct GlobeRow {
   int64_t w;           // half-width in pixels
   double sinTheta, cosTheta;
+  double colatitude;   // theta in half turns, as the map rows count it
   const uint8_t* mapRow;
   uint8_t* frameRow;   // the pixel of the centre column
 };
@@ -84,22 +85,25 @@ struct GlobeRow {
 struct ColumnTable {
   std::vector<double> sinPhi, cosPhi;
   std::vector<uint32_t> mapColumn;
+  std::vector<double> longitude;  // phi in turns, for the looks' sampling
 
-  void build(int64_t w, int64_t xFirst, int64_t xLast) {
+  void build(int64_t w, int64_t xFirst, int64_t xLast, bool withLongitude) {
     const size_t n = static_cast<size_t>(xLast - xFirst + 1);
     sinPhi.resize(n);
     cosPhi.resize(n);
     mapColumn.resize(n);
+    longitude.resize(withLongitude ? n : 0);
     const double width = static_cast<double>(w);
-    const double columns = static_cast<double>(mapWidth - 1);
+    const double columns = static_cast<double>(dayMap.width - 1);
     for (size_t k = 0; k < n; ++k) {
       const double x = static_cast<double>(xFirst + static_cast<int64_t>(k));
       double phi = std::acos(x / width) + globeRotation;
       while (phi >= 6.2832) phi -= 6.2832;
       sinPhi[k] = std::sin(phi);
       cosPhi[k] = std::cos(phi);
+      if (withLongitude) longitude[k] = phi / 6.2832;
       uint32_t mc = static_cast<uint32_t>(phi * columns / 6.2832);
-      mapColumn[k] = std::min(mc, mapWidth - 2) + 1;
+      mapColumn[k] = std::min(mc, dayMap.width - 2) + 1;
     }
   }
 };
@@ -156,7 +160,7 @@ void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::ve
   }
   uint8_t* out = row.frameRow + xFirst * 3;
   const uint32_t* column = t.mapColumn.data();
-  if (mapIsTrueColour) {
+  if (dayMap.trueColour) {
     for (size_t k = 0; k < n; ++k, out += 3) {
       const uint8_t* rgb = row.mapRow + 3 * static_cast<size_t>(column[k]);
       out[0] = toByte(l[k] * rgb[2]);
@@ -165,12 +169,146 @@ void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::ve
     }
   } else {
     for (size_t k = 0; k < n; ++k, out += 3) {
-      const uint8_t* rgb = earthPalette[row.mapRow[column[k]]];
+      const uint8_t* rgb = dayMap.palette[row.mapRow[column[k]]];
       out[0] = toByte(l[k] * rgb[2]);
       out[1] = toByte(l[k] * rgb[1]);
       out[2] = toByte(l[k] * rgb[0]);
     }
   }
+}
+
+// A map's colour at a longitude (in turns, as the columns count it) and
+// colatitude (in half turns), red, green, blue: the pixel the classic
+// picture takes, or smooth, bilinear between the four nearest.
+struct Colour {
+  double red, green, blue;
+};
+
+inline const uint8_t* mapPixel(const EarthMap& m, size_t row, size_t column) {
+  const size_t at = row * m.width + column;
+  return m.trueColour ? m.pixels + 3 * at : m.palette[m.pixels[at]];
+}
+
+inline Colour nearestColour(const EarthMap& m, double longitude, double colatitude) {
+  const uint32_t column = std::min(static_cast<uint32_t>(longitude * (m.width - 1)), m.width - 2) + 1;
+  const uint32_t row = std::min(static_cast<uint32_t>(colatitude * (m.height - 1)), m.height - 2);
+  const uint8_t* p = mapPixel(m, row, column);
+  return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
+}
+
+inline Colour smoothColour(const EarthMap& m, double longitude, double colatitude) {
+  // The centre of the pixel the classic picture takes is at a whole
+  // position: columns wrap around the globe, rows stop at the poles.
+  const double x = longitude * (m.width - 1) + 0.5, y = colatitude * (m.height - 1) - 0.5;
+  const double x0 = std::floor(x), y0 = std::floor(y);
+  const double fx = x - x0, fy = y - y0;
+  const size_t c0 = static_cast<size_t>(x0) % m.width, c1 = (c0 + 1) % m.width;
+  const int64_t last = m.height - 1;
+  const size_t r0 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0), 0, last));
+  const size_t r1 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0) + 1, 0, last));
+  const uint8_t *a = mapPixel(m, r0, c0), *b = mapPixel(m, r0, c1);
+  const uint8_t *c = mapPixel(m, r1, c0), *d = mapPixel(m, r1, c1);
+  const double wa = (1 - fx) * (1 - fy), wb = fx * (1 - fy), wc = (1 - fx) * fy, wd = fx * fy;
+  return {wa * a[0] + wb * b[0] + wc * c[0] + wd * d[0], wa * a[1] + wb * b[1] + wc * c[1] + wd * d[1],
+          wa * a[2] + wb * b[2] + wc * c[2] + wd * d[2]};
+}
+
+inline double smoothStep(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// A row with the looks: the light as in the classic picture; with a
+// twilight band of T degrees the day's light reaches T degrees past the
+// terminator and fades out smoothly there, and city lights fade in as it
+// does (with no band: wherever the Sun is down).
+void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst) {
+  const size_t n = t.sinPhi.size();
+  const double sinT = row.sinTheta, cosTA = row.cosTheta * sunA;
+  const double ambient = ambientFactor, direct = lightFactor;
+  const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
+  const bool lights = looks.cityLights && nightMap.pixels;
+  uint8_t* out = row.frameRow + xFirst * 3;
+  for (size_t k = 0; k < n; ++k, out += 3) {
+    const double c = (sinT * t.sinPhi[k]) * sunC + cosTA + (sinT * t.cosPhi[k]) * sunB;
+    double light, night;
+    if (band > 0) {
+      const double shifted = (c + band) / (1 + band);
+      const double day = std::max(ambient, std::min(shifted + ambient, 1.0) * direct);
+      const double dusk = c < 0 ? smoothStep((c + band) / band) : 1;
+      light = ambient + (day - ambient) * dusk;
+      night = 1 - dusk;
+    } else {
+      light = std::max(ambient, std::min(c + ambient, 1.0) * direct);
+      night = c < 0 ? 1 : 0;
+    }
+    Colour day = looks.smooth ? smoothColour(dayMap, t.longitude[k], row.colatitude)
+                              : nearestColour(dayMap, t.longitude[k], row.colatitude);
+    day = {day.red * light, day.green * light, day.blue * light};
+    if (lights && night > 0) {
+      const Colour city = looks.smooth ? smoothColour(nightMap, t.longitude[k], row.colatitude)
+                                       : nearestColour(nightMap, t.longitude[k], row.colatitude);
+      day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
+    }
+    out[0] = toByte(day.blue);
+    out[1] = toByte(day.green);
+    out[2] = toByte(day.red);
+  }
+}
+
+// The limb antialiased: each pixel within half a pixel of the circle takes
+// the share of it the disc covers. One just inside is blended with the
+// background colour; one just outside takes the nearest globe pixel's colour
+// over what is there (background, a star).
+void smoothLimb() {
+  const double r = globeRadius;
+  const int64_t d = globeDiameter, margin = pictureMargin, cx = globeCentreColumn;
+  const auto halfWidth = [&](int64_t i) {
+    return static_cast<int64_t>(r * std::sin(std::acos((r - static_cast<double>(i)) / r)));
+  };
+  const auto pixelAt = [&](int64_t i, int64_t x) -> uint8_t* {
+    const int64_t row = margin + i, column = cx + x;
+    if (row < 0 || row >= pictureHeight || column < 0 || column >= pictureWidth) return nullptr;
+    return frameBuffer + (row * pictureWidth + column) * 3;
+  };
+  const double background[3] = {static_cast<double>(settings.backgroundBlue),
+                                static_cast<double>(settings.backgroundGreen),
+                                static_cast<double>(settings.backgroundRed)};
+  struct Blend {
+    uint8_t* at;
+    double colour[3];
+    double cover;
+  };
+  std::vector<Blend> blends;  // applied once all are known: the edge pixels are read unblended
+  for (int64_t i = 0; i <= d; ++i) {
+    const double y = r - static_cast<double>(i);
+    const double outer = (r + 0.5) * (r + 0.5) - y * y, inner = (r - 0.5) * (r - 0.5) - y * y;
+    if (outer < 0) continue;
+    const int64_t from = inner > 0 ? static_cast<int64_t>(std::sqrt(inner)) : 0;
+    const int64_t to = static_cast<int64_t>(std::sqrt(outer)) + 1;
+    const int64_t w = i > 0 && i < d ? halfWidth(i) : 0;
+    for (int64_t ax = from; ax <= to; ++ax) {
+      for (int64_t x : {ax, -ax}) {
+        const double cover = std::clamp(r + 0.5 - std::hypot(static_cast<double>(x), y), 0.0, 1.0);
+        uint8_t* p = pixelAt(i, x);
+        if (cover <= 0 || cover >= 1 || !p) continue;
+        Blend b{p, {}, cover};
+        if (w > 0 && std::abs(x) <= w) {
+          for (int k = 0; k < 3; ++k) b.colour[k] = p[k] * cover + background[k] * (1 - cover);
+        } else {
+          const int64_t from_row = std::clamp<int64_t>(i, 1, d - 1);
+          const int64_t edge = halfWidth(from_row);
+          const uint8_t* source = pixelAt(from_row, std::clamp(x, -edge, edge));
+          if (!source || edge <= 0) continue;
+          for (int k = 0; k < 3; ++k) b.colour[k] = source[k] * cover + p[k] * (1 - cover);
+        }
+        blends.push_back(b);
+        if (ax == 0) break;
+      }
+    }
+  }
+  for (const Blend& b : blends)
+    for (int k = 0; k < 3; ++k) b.at[k] = toByte(b.colour[k] + 0.5);
 }
 
 }  // namespace
@@ -184,8 +322,9 @@ void drawGlobe() {
   // Only rows inside the frame are painted.
   const int64_t iFirst = std::max<int64_t>(0, -margin);
   const int64_t iLast = std::min<int64_t>(d - 1, pictureHeight - 1 - margin);
-  const size_t planes = mapIsTrueColour ? 3 : 1;
-  const double mapRows = static_cast<double>(mapHeight - 1);
+  const size_t planes = dayMap.trueColour ? 3 : 1;
+  const double mapRows = static_cast<double>(dayMap.height - 1);
+  const bool plain = !looks.smooth && looks.twilight <= 0 && !(looks.cityLights && nightMap.pixels);
 
   std::vector<GlobeRow> rows;
   for (int64_t i = iFirst; i <= iLast; ++i) {
@@ -193,9 +332,9 @@ void drawGlobe() {
     const double sinT = std::sin(theta);
     const int64_t w = static_cast<int64_t>(r * sinT);
     if (w == 0) continue;
-    uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), mapHeight - 2);
-    rows.push_back({w, sinT, std::cos(theta),
-                    earthMap + static_cast<size_t>(mr) * mapWidth * planes,
+    uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), dayMap.height - 2);
+    rows.push_back({w, sinT, std::cos(theta), theta / 3.1416,
+                    dayMap.pixels + static_cast<size_t>(mr) * dayMap.width * planes,
                     frameBuffer + ((margin + i) * pictureWidth + cx) * 3});
   }
   std::stable_sort(rows.begin(), rows.end(),
@@ -218,10 +357,12 @@ void drawGlobe() {
       const int64_t w = rows[a].w;
       const int64_t xFirst = std::max(-w, -cx);
       const int64_t xLast = std::min(w, pictureWidth - 1 - cx);
-      if (xFirst <= xLast) table.build(w, xFirst, xLast);
+      if (xFirst <= xLast) table.build(w, xFirst, xLast, !plain);
       for (size_t k = a; k < b; ++k) {
         if (quitRequested) return;
-        if (xFirst <= xLast) paintRow(rows[k], table, xFirst, light);
+        if (xFirst > xLast) continue;
+        if (plain) paintRow(rows[k], table, xFirst, light);
+        else paintRowWithLooks(rows[k], table, xFirst);
       }
     }
   };
@@ -237,4 +378,5 @@ void drawGlobe() {
   }
   work();
   helpers.clear();  // joins them
+  if (looks.smooth && !quitRequested) smoothLimb();
 }

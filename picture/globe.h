@@ -19,11 +19,6 @@ void computeSunGeometryAt(const DATETIME& now);
 /// Threads that paint the globe; 0 means one per core.
 extern unsigned globeThreads;
 
-/// heliorama.conf's true_sun: the Sun where it really stands (its
-/// declination and the equation of time, to the second) in place of the
-/// yearly triangle wave and the clock's minute; off by default.
-extern bool trueSun;
-
-/// Paints the globe into frameBuffer, clipped to the frame. Stops painting
-/// rows once quitRequested is set.
+/// Paints the globe into frameBuffer, clipped to the frame, with the day
+/// map and the looks in force. Stops painting rows once quitRequested is set.
 void drawGlobe();

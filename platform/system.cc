@@ -45,20 +45,26 @@ APIRET DosBeep(uint32_t frequency, uint32_t milliseconds) {
   return NO_ERROR;
 }
 
+DATETIME dateTimeOf(time_t seconds, long nanoseconds) {
+  struct tm utc;
+  gmtime_r(&seconds, &utc);
+  DATETIME dt;
+  dt.hours = static_cast<uint8_t>(utc.tm_hour);
+  dt.minutes = static_cast<uint8_t>(utc.tm_min);
+  dt.seconds = static_cast<uint8_t>(utc.tm_sec);
+  dt.hundredths = static_cast<uint8_t>(nanoseconds / 10000000);
+  dt.day = static_cast<uint8_t>(utc.tm_mday);
+  dt.month = static_cast<uint8_t>(utc.tm_mon + 1);
+  dt.year = static_cast<uint16_t>(utc.tm_year + 1900);
+  return dt;
+}
+
 APIRET DosGetDateTime(DATETIME* dt) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   // The Linux clock is Universal Time; the time zone only changes how it is
   // shown, and the sun does not care.
-  struct tm utc;
-  gmtime_r(&now.tv_sec, &utc);
-  dt->hours = static_cast<uint8_t>(utc.tm_hour);
-  dt->minutes = static_cast<uint8_t>(utc.tm_min);
-  dt->seconds = static_cast<uint8_t>(utc.tm_sec);
-  dt->hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
-  dt->day = static_cast<uint8_t>(utc.tm_mday);
-  dt->month = static_cast<uint8_t>(utc.tm_mon + 1);
-  dt->year = static_cast<uint16_t>(utc.tm_year + 1900);
+  *dt = dateTimeOf(now.tv_sec, now.tv_nsec);
   return NO_ERROR;
 }
 
@@ -164,7 +170,8 @@ bool parseDimension(const char** text, int* value) {
   return digits > 0 && v >= 1;
 }
 
-// Exactly "WIDTHxHEIGHT".
+}  // namespace
+
 bool parseSize(const char* text, int* width, int* height) {
   int w, h;
   if (!parseDimension(&text, &w) || *text++ != 'x' || !parseDimension(&text, &h) || *text)
@@ -173,6 +180,8 @@ bool parseSize(const char* text, int* width, int* height) {
   *height = h;
   return true;
 }
+
+namespace {
 
 // The preferred (first listed) mode of a connected DRM output.
 bool drmScreenSize(int* width, int* height) {

@@ -1,6 +1,7 @@
 // Process priority, the bell, the clock (Universal Time), sleeping and the screen size.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct DATETIME {
 
 /// The date and time of the computer's clock in Universal Time.
 APIRET DosGetDateTime(DATETIME* dt);
+/// A moment of the clock (seconds since 1970 UTC) as a DATETIME.
+DATETIME dateTimeOf(time_t seconds, long nanoseconds);
 
 APIRET DosSleep(uint32_t milliseconds);
 
@@ -93,6 +96,8 @@ void setScreenSizeSource(bool (*source)(int* width, int* height));
 /// source's (the chosen desktop's first monitor), else
 /// the preferred mode of a connected DRM output, else 1920 x 1080.
 int32_t WinQuerySysValue(int32_t hwnd, int32_t index);
+/// Exactly "WIDTHxHEIGHT", each 1 to 32767.
+bool parseSize(const char* text, int* width, int* height);
 /// False when HELIORAMA_SCREEN is set but not exactly WIDTHxHEIGHT within
 /// bounds (checked at start, before anything waits).
 bool screenVariableValid();

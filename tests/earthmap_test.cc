@@ -26,15 +26,15 @@ class EarthMapTest : public InTempDir {
   bool decode(const std::vector<uint8_t>& file) {
     writeBytes("map.pcx", file);
     int fd = open("map.pcx", O_RDONLY);
-    bool ok = decodeEarthMap(fd);
+    bool ok = decodePcxMap(fd, &dayMap);
     close(fd);
     return ok;
   }
   std::vector<uint8_t> pixels() const {
-    return std::vector<uint8_t>(earthMap, earthMap + mapWidth * mapHeight * (mapIsTrueColour ? 3 : 1));
+    return std::vector<uint8_t>(dayMap.pixels, dayMap.pixels + dayMap.width * dayMap.height * (dayMap.trueColour ? 3 : 1));
   }
   void TearDown() override {
-    freeEarthMap();
+    dayMap.release();
     InTempDir::TearDown();
   }
 };
@@ -56,9 +56,9 @@ TEST_F(EarthMapTest, RunLengthCases) {
     std::vector<uint8_t> file = pcxHeader(3, 1, 1);
     file.insert(file.end(), c.data.begin(), c.data.end());
     ASSERT_TRUE(decode(file)) << c.what;
-    EXPECT_EQ(mapWidth, 4u);
-    EXPECT_EQ(mapHeight, 2u);
-    EXPECT_EQ(mapIsTrueColour, 0);
+    EXPECT_EQ(dayMap.width, 4u);
+    EXPECT_EQ(dayMap.height, 2u);
+    EXPECT_FALSE(dayMap.trueColour);
     EXPECT_EQ(pixels(), c.pixels) << c.what;
   }
 }
@@ -68,9 +68,9 @@ TEST_F(EarthMapTest, PaletteFollowsAnyMarkerByte) {
   file.insert(file.end(), {0, 1, 2, 3, 0x55});  // pixels, then a marker that is not 12
   for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i % 251));
   ASSERT_TRUE(decode(file));
-  EXPECT_EQ(earthPalette[0][0], 0);
-  EXPECT_EQ(earthPalette[0][2], 2);
-  EXPECT_EQ(earthPalette[255][2], 767 % 251);
+  EXPECT_EQ(dayMap.palette[0][0], 0);
+  EXPECT_EQ(dayMap.palette[0][2], 2);
+  EXPECT_EQ(dayMap.palette[255][2], 767 % 251);
 }
 
 TEST_F(EarthMapTest, ThreePlanesInterleaveRedGreenBlue) {
@@ -78,7 +78,7 @@ TEST_F(EarthMapTest, ThreePlanesInterleaveRedGreenBlue) {
     std::vector<uint8_t> file = pcxHeader(1, 1, planes);
     file.insert(file.end(), {1, 2, 10, 20, 100, 101, 3, 4, 30, 40, 0xC2, 5});
     ASSERT_TRUE(decode(file));
-    EXPECT_EQ(mapIsTrueColour, 1);
+    EXPECT_TRUE(dayMap.trueColour);
     EXPECT_EQ(pixels(), (std::vector<uint8_t>{1, 10, 100, 2, 20, 101, 3, 30, 5, 4, 40, 5}));
   }
 }
@@ -101,7 +101,7 @@ TEST_F(EarthMapTest, BadHeadersAreRefused) {
   EXPECT_FALSE(decode(pcxHeader(65535, 65535, 3)));
   EXPECT_FALSE(decode(pcxHeader(65535, 65535, 1)));
   EXPECT_TRUE(decode(pcxHeader(16383, 16383, 3)));  // 768 MiB: taken, the rest is 0
-  EXPECT_EQ(earthMap[3 * (16384ul * 16384 - 1)], 0);
+  EXPECT_EQ(dayMap.pixels[3 * (16384ul * 16384 - 1)], 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "picture/frame.h"
 #include "picture/earthmap.h"
 #include "picture/globe.h"
+#include "picture/looks.h"
 #include "picture/sun_position.h"
 #include "globe/state.h"
 #include "test_util.h"
@@ -32,15 +33,15 @@ class RenderTest : public InTempDir {
     settings.backgroundRed = 3;
     quitRequested = 0;
     useScreen(400, 250);
-    mapWidth = 64;
-    mapHeight = 32;
-    mapIsTrueColour = 1;
-    earthMap = static_cast<uint8_t*>(malloc(64 * 32 * 3));
-    memset(earthMap, 255, 64 * 32 * 3);
+    dayMap.width = 64;
+    dayMap.height = 32;
+    dayMap.trueColour = true;
+    dayMap.pixels = static_cast<uint8_t*>(malloc(64 * 32 * 3));
+    memset(dayMap.pixels, 255, 64 * 32 * 3);
   }
   void TearDown() override {
     frameBuffer = nullptr;
-    freeEarthMap();
+    dayMap.release();
     quitRequested = 0;
     InTempDir::TearDown();
   }
@@ -345,9 +346,9 @@ TEST(SunPositionTest, OnlyWhenAsked) {
   pictureMargin = 10;
   computeSunGeometryAt(now);
   const double a = sunA, b = sunB, c = sunC;
-  trueSun = true;
+  looks.trueSun = true;
   computeSunGeometryAt(now);
-  trueSun = false;
+  looks.trueSun = false;
   EXPECT_NE(std::make_tuple(a, b, c), std::make_tuple(sunA, sunB, sunC));
   EXPECT_NEAR(std::asin(sunA) * 180 / M_PI, -15.3, 0.2);  // the November Sun, not the wave's
   computeSunGeometryAt(now);

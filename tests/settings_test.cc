@@ -189,10 +189,10 @@ TEST(ConfFileTest, LinesAndProblems) {
     EXPECT_EQ(problems, c.problems) << c.text;
   }
   std::vector<std::string> problems;
-  EXPECT_TRUE(parseConf("true_sun = yes\n", &problems).trueSun);
-  EXPECT_FALSE(parseConf("true_sun = no\n", &problems).trueSun);
+  EXPECT_TRUE(parseConf("true_sun = yes\n", &problems).looks.trueSun);
+  EXPECT_FALSE(parseConf("true_sun = no\n", &problems).looks.trueSun);
   EXPECT_TRUE(problems.empty());
-  EXPECT_FALSE(parseConf("true_sun = maybe\n", &problems).trueSun);
+  EXPECT_FALSE(parseConf("true_sun = maybe\n", &problems).looks.trueSun);
   EXPECT_EQ(problems, std::vector<std::string>{"heliorama.conf:1: true_sun must be yes or no"});
 }
 

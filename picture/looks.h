@@ -1,0 +1,29 @@
+// The looks a user may choose beyond the classic picture, each off by
+// default: city lights on the night side, a twilight band, smooth maps and
+// limb, another day map, the true Sun. With all of them off the picture is
+// the classic one, byte for byte.
+#pragma once
+#include <string>
+#include <vector>
+
+struct Looks {
+  bool cityLights = false;
+  std::string nightMap;  // empty: kDefaultNightMap
+  std::string dayMap;    // empty: mundo.pcx
+  int twilight = 0;      // degrees of Sun below the horizon over which day fades out; 0: off
+  bool smooth = false;   // maps sampled bilinear, the limb antialiased
+  bool trueSun = false;  // the Sun's real declination and the equation of time, to the second
+
+  bool operator==(const Looks&) const = default;
+};
+
+/// Debian's xplanet-images: NASA's Earth at night, 2048 x 1024.
+constexpr char kDefaultNightMap[] = "/usr/share/xplanet/images/night.jpg";
+
+/// The looks the next picture is drawn with.
+extern Looks looks;
+
+/// Puts `wanted` in force, reading the maps it names when they are not the
+/// ones held. A map that cannot be read is one line in *problems, and the
+/// picture goes on without it: mundo.pcx by day, no lights by night.
+void setLooks(const Looks& wanted, std::vector<std::string>* problems);

@@ -1,0 +1,192 @@
+#include "picture/map_image.h"
+
+// clang-format off
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+// clang-format on
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The published map's rows were read bottom first into `pixels`; turning
+// each row end to end completes the half turn.
+void turnRows(uint8_t* pixels, uint32_t width, uint32_t height) {
+  for (uint32_t r = 0; r < height; ++r) {
+    uint8_t* left = pixels + static_cast<size_t>(r) * width * 3;
+    uint8_t* right = left + static_cast<size_t>(width - 1) * 3;
+    for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
+  }
+}
+
+// Whether a map of this size may be read; *why says why not.
+bool sizeAllowed(uint32_t width, uint32_t height, std::string* why) {
+  if (width < 2 || height < 2) {
+    *why = "the map is " + std::to_string(width) + " x " + std::to_string(height) + ", under 2 x 2 pixels";
+    return false;
+  }
+  if (!mapFitsInMemory(static_cast<size_t>(width) * height * 3)) {
+    *why = "a map of " + std::to_string(width) + " x " + std::to_string(height) +
+           " takes more memory than this machine gives a map";
+    return false;
+  }
+  return true;
+}
+
+FILE* openStream(int fd) {
+  const int copy = dup(fd);
+  if (copy < 0) return nullptr;
+  FILE* f = fdopen(copy, "rb");
+  if (!f) close(copy);
+  return f;
+}
+
+struct PngFailure {
+  char text[200];
+};
+
+void pngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  snprintf(failure->text, sizeof failure->text, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+  bool truncated;
+};
+
+void jpegError(j_common_ptr info) {
+  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+  info->err->format_message(info, failure->text);
+  longjmp(failure->jump, 1);
+}
+
+// Warnings pass, but for data that ends early (libjpeg would paint the
+// rest grey): a truncated map is refused.
+void jpegMessage(j_common_ptr info, int level) {
+  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) failure->truncated = true;
+}
+
+}  // namespace
+
+bool decodePngMap(int fd, EarthMap* map, std::string* why) {
+  FILE* f = openStream(fd);
+  if (!f) {
+    *why = strerror(errno);
+    return false;
+  }
+  PngFailure failure = {"damaged"};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  uint8_t* volatile pixels = nullptr;
+  volatile bool sizeRefused = false;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    free(pixels);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    if (!sizeRefused) *why = std::string("damaged or truncated PNG (") + failure.text + ")";
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (!sizeAllowed(width, height, why)) {
+    sizeRefused = true;
+    png_longjmp(png, 1);
+  }
+  // Any kind of PNG as 8-bit red, green, blue.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_strip_alpha(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * height, 3));
+  if (!pixels) {
+    *why = "no memory for the map";
+    sizeRefused = true;
+    png_longjmp(png, 1);
+  }
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t r = 0; r < height; ++r)
+      png_read_row(png, pixels + static_cast<size_t>(height - 1 - r) * width * 3, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  fclose(f);
+  turnRows(pixels, width, height);
+  map->release();
+  map->pixels = pixels;
+  map->width = width;
+  map->height = height;
+  map->trueColour = true;
+  return true;
+}
+
+bool decodeJpegMap(int fd, EarthMap* map, std::string* why) {
+  FILE* f = openStream(fd);
+  if (!f) {
+    *why = strerror(errno);
+    return false;
+  }
+  jpeg_decompress_struct info;
+  JpegFailure failure = {};
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = jpegError;
+  failure.manager.emit_message = jpegMessage;
+  uint8_t* volatile pixels = nullptr;
+  volatile bool sizeRefused = false;
+  if (setjmp(failure.jump)) {
+    free(pixels);
+    jpeg_destroy_decompress(&info);
+    fclose(f);
+    if (!sizeRefused) *why = std::string("damaged JPEG (") + failure.text + ")";
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, f);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const uint32_t width = info.output_width, height = info.output_height;
+  if (!sizeAllowed(width, height, why)) {
+    sizeRefused = true;
+    longjmp(failure.jump, 1);
+  }
+  pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * height, 3));
+  if (!pixels) {
+    *why = "no memory for the map";
+    sizeRefused = true;
+    longjmp(failure.jump, 1);
+  }
+  while (info.output_scanline < height) {
+    JSAMPROW row = pixels + static_cast<size_t>(height - 1 - info.output_scanline) * width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  fclose(f);
+  if (failure.truncated) {
+    free(pixels);
+    *why = "truncated JPEG";
+    return false;
+  }
+  turnRows(pixels, width, height);
+  map->release();
+  map->pixels = pixels;
+  map->width = width;
+  map->height = height;
+  map->trueColour = true;
+  return true;
+}
