@@ -2,6 +2,12 @@
 
 #include <fcntl.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "picture/png_file.h"
 #include "test_util.h"
 
 namespace {
@@ -102,6 +108,74 @@ TEST_F(EarthMapTest, BadHeadersAreRefused) {
   EXPECT_FALSE(decode(pcxHeader(65535, 65535, 1)));
   EXPECT_TRUE(decode(pcxHeader(16383, 16383, 3)));  // 768 MiB: taken, the rest is 0
   EXPECT_EQ(dayMap.pixels[3 * (16384ul * 16384 - 1)], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A 4 x 3 picture whose every pixel differs, as the frame holds it.
+std::vector<uint8_t> distinctPixels() {
+  std::vector<uint8_t> frame(4 * 3 * 3);
+  for (size_t k = 0; k < frame.size(); ++k) frame[k] = static_cast<uint8_t>(7 * k + 1);
+  return frame;
+}
+
+TEST_F(EarthMapTest, PngMapIsTurnedLikeThePcx) {
+  const std::vector<uint8_t> frame = distinctPixels();  // rows bottom first, blue-green-red
+  std::string why;
+  ASSERT_TRUE(writePngFile(frame.data(), 4, 3, "map.png", &why)) << why;
+  EarthMap map;
+  ASSERT_TRUE(readMapFile("map.png", &map, &why)) << why;
+  ASSERT_EQ(map.width, 4u);
+  ASSERT_EQ(map.height, 3u);
+  EXPECT_TRUE(map.trueColour);
+  // North up and 180 W at the left in the file: the map's first row is the
+  // picture's bottom one, its first column the picture's right-hand one.
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const uint8_t* bgr = &frame[(r * 4 + (3 - c)) * 3];
+      const uint8_t* rgb = map.pixels + (r * 4 + c) * 3;
+      EXPECT_EQ(rgb[0], bgr[2]);
+      EXPECT_EQ(rgb[1], bgr[1]);
+      EXPECT_EQ(rgb[2], bgr[0]);
+    }
+  map.release();
+}
+
+TEST_F(EarthMapTest, BadMapFilesAreNamedAndChangeNothing) {
+  const std::vector<uint8_t> frame = distinctPixels();
+  std::string why;
+  ASSERT_TRUE(writePngFile(frame.data(), 4, 3, "good.png", &why));
+  ASSERT_TRUE(writePngFile(frame.data(), 1, 1, "tiny.png", &why));
+  std::ifstream in("good.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  writeBytes("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
+  writeBytes("bad.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1});
+  writeBytes("words.txt", {'h', 'e', 'l', 'l', 'o'});
+  mkdir("folder.png", 0755);
+  const struct {
+    const char* file;
+    const char* why;
+  } cases[] = {
+      {"cut.png", "cut.png: damaged or truncated PNG"},
+      {"tiny.png", "tiny.png: the map is 1 x 1, under 2 x 2 pixels"},
+      {"bad.jpg", "bad.jpg: damaged JPEG"},
+      {"words.txt", "words.txt: not a PCX, PNG or JPEG picture"},
+      {"missing.png", "missing.png: No such file or directory"},
+      {"folder.png", "folder.png: not a PCX, PNG or JPEG picture"},
+  };
+  EarthMap map;
+  ASSERT_TRUE(readMapFile("good.png", &map, &why));
+  const uint8_t* held = map.pixels;
+  for (const auto& c : cases) {
+    why.clear();
+    EXPECT_FALSE(readMapFile(c.file, &map, &why)) << c.file;
+    EXPECT_EQ(why.substr(0, strlen(c.why)), c.why);
+    EXPECT_EQ(map.pixels, held);
+    EXPECT_EQ(map.width, 4u);
+  }
+  map.release();
 }
 
 }  // namespace

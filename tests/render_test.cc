@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 #include "picture/backdrop.h"
@@ -11,6 +12,7 @@
 #include "picture/globe.h"
 #include "picture/looks.h"
 #include "picture/sun_position.h"
+#include "globe/render_once.h"
 #include "globe/state.h"
 #include "test_util.h"
 
@@ -395,3 +397,142 @@ TEST_F(RenderTest, FramesForSeveralMonitors) {
             (std::vector<int>{64, 48, 32, 24}));
   EXPECT_EQ(std::vector<uint8_t>(pictures[1].rows, pictures[1].rows + small.size()), small);
 }
+
+namespace {
+
+// The looks: each test sets the ones it needs; all go back to off.
+class LooksTest : public RenderTest {
+ protected:
+  void TearDown() override {
+    looks = Looks();
+    nightMap.release();
+    RenderTest::TearDown();
+  }
+
+  // The globe alone, its centre lit by a Sun `alpha` degrees away from the
+  // zenith there.
+  void drawWithSunFromCentre(double alpha) {
+    pictureMargin = settings.globeMargin;
+    ambientFactor = settings.ambientLight / 100.0;
+    lightFactor = settings.lightIntensity / 99.0;
+    fillBackground();
+    computeSunGeometryAt(DATETIME{12, 0, 0, 0, 21, 3, 2026});
+    const double phi = std::fmod(M_PI / 2 + globeRotation, 6.2832), a = alpha * M_PI / 180;
+    sunA = std::sin(a);
+    sunB = std::cos(a) * std::cos(phi);
+    sunC = std::cos(a) * std::sin(phi);
+    drawGlobe();
+  }
+
+  static void fill(EarthMap* m, uint32_t w, uint32_t h, uint8_t value) {
+    m->release();
+    m->width = w;
+    m->height = h;
+    m->trueColour = true;
+    m->pixels = static_cast<uint8_t*>(malloc(size_t{w} * h * 3));
+    memset(m->pixels, value, size_t{w} * h * 3);
+  }
+};
+
+TEST_F(LooksTest, CityLightsShowWhereTheirPlaceIsInNight) {
+  fill(&dayMap, 64, 32, 0);  // a black day: only the lights show
+  fill(&nightMap, 64, 32, 0);
+  // One block of lights around the place the globe's centre shows.
+  computeSunGeometryAt(DATETIME{12, 0, 0, 0, 21, 3, 2026});
+  const double turn = std::fmod(M_PI / 2 + globeRotation, 6.2832) / 6.2832;
+  const int column = std::min(static_cast<int>(turn * 63), 62) + 1;
+  for (int row = 13; row <= 17; ++row)
+    for (int c = column - 2; c <= column + 2; ++c) {
+      uint8_t* p = nightMap.pixels + (row * 64 + (c + 64) % 64) * 3;
+      p[0] = 200, p[1] = 150, p[2] = 100;
+    }
+  looks.cityLights = true;
+  const int cx = 200, cy = 25 + 100;
+  const struct {
+    double alpha;  // the Sun's distance from the centre's zenith
+    int twilight;
+    int least, most;  // the centre's blue (the lights' 100 at full)
+  } cases[] = {
+      {180, 0, 100, 100}, {95, 0, 100, 100}, {60, 0, 0, 0},  {0, 0, 0, 0},
+      {120, 18, 100, 100}, {99, 18, 25, 75},  {85, 18, 0, 0},
+  };
+  for (const auto& c : cases) {
+    looks.twilight = c.twilight;
+    drawWithSunFromCentre(c.alpha);
+    const uint8_t* centre = pixel(cx, cy);
+    EXPECT_GE(centre[0], c.least) << c.alpha << " degrees, twilight " << c.twilight;
+    EXPECT_LE(centre[0], c.most) << c.alpha << " degrees, twilight " << c.twilight;
+    if (c.least == 100) {
+      EXPECT_EQ(centre[2], 200);
+    }
+    // Far from the block the night is dark.
+    EXPECT_EQ(pixel(cx - 60, cy)[0], 0) << c.alpha;
+  }
+  EXPECT_TRUE(guardsIntact());
+}
+
+// Full light on a white map: the classic picture has background or white,
+// nothing between; smooth gives the limb's pixels their share, all of them
+// within a pixel of the circle.
+TEST_F(LooksTest, SmoothLimbBlendsOnlyTheEdge) {
+  settings.ambientLight = 99;
+  const auto between = [&] {
+    std::vector<std::pair<int, int>> found;
+    for (int y = 0; y < screenHeight; ++y)
+      for (int x = 0; x < screenWidth; ++x)
+        if (!isBackground(x, y) && pixel(x, y)[0] < 250) found.emplace_back(x, y);
+    return found;
+  };
+  render();
+  EXPECT_TRUE(between().empty());
+  looks.smooth = true;
+  render();
+  const auto edge = between();
+  EXPECT_GT(edge.size(), 300u);  // about the circumference, 628
+  for (auto [x, y] : edge) EXPECT_NEAR(std::hypot(x - 200.0, y - 125.0), 100, 1.0) << x << "," << y;
+  EXPECT_TRUE(guardsIntact());
+}
+
+TEST_F(LooksTest, SmoothMapHasNoSteps) {
+  settings.ambientLight = 99;
+  for (size_t k = 0; k < 64 * 32; ++k)  // black and white stripes, 4 columns each
+    memset(dayMap.pixels + 3 * k, (k % 64) / 4 % 2 ? 255 : 0, 3);
+  const auto shades = [&] {
+    std::set<uint8_t> seen;
+    for (int x = 150; x <= 250; ++x) seen.insert(pixel(x, 125)[1]);
+    return seen.size();
+  };
+  render();
+  EXPECT_LE(shades(), 4u);
+  looks.smooth = true;
+  render();
+  EXPECT_GE(shades(), 20u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderOnceTest, UniversalTimes) {
+  const struct {
+    const char* text;
+    time_t seconds;  // -1: refused
+  } cases[] = {
+      {"2026-06-21T12:00Z", 1782043200},     {"2026-06-21T12:00", 1782043200},
+      {"2026-06-21T12:00:30+00:00", 1782043230}, {"2026-12-31T23:59:59Z", 1798761599},
+      {"2026-02-29T12:00Z", -1},             {"2026-06-21T24:00Z", -1},
+      {"2026-06-21 12:00Z", -1},             {"2026-06-21T12:00+02:00", -1},
+      {"2026-6-21T12:00Z", -1},              {"2026-06-21T12:00:5Z", -1},
+      {"", -1},                              {"tomorrow", -1},
+  };
+  for (const auto& c : cases) {
+    time_t seconds = 0;
+    const bool read = parseUniversalTime(c.text, &seconds);
+    EXPECT_EQ(read, c.seconds >= 0) << c.text;
+    if (read) {
+      EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+  }
+}
+
+}  // namespace

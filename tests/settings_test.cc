@@ -196,4 +196,39 @@ TEST(ConfFileTest, LinesAndProblems) {
   EXPECT_EQ(problems, std::vector<std::string>{"heliorama.conf:1: true_sun must be yes or no"});
 }
 
+TEST(ConfFileTest, Looks) {
+  std::vector<std::string> problems;
+  const Looks all = parseConf(
+                        "city_lights = yes\nnight_map = /maps/night lights.jpg\nday_map = blue.png\n"
+                        "twilight = 18\nsmooth = yes\ntrue_sun = yes\n",
+                        &problems)
+                        .looks;
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(all.cityLights && all.smooth && all.trueSun);
+  EXPECT_EQ(all.nightMap, "/maps/night lights.jpg");
+  EXPECT_EQ(all.dayMap, "blue.png");
+  EXPECT_EQ(all.twilight, 18);
+  // A bad value leaves its look off and the others in force.
+  const Looks some = parseConf("twilight = 19\nsmooth = on\ncity_lights = yes\nday_map =\n", &problems).looks;
+  EXPECT_EQ(problems, (std::vector<std::string>{"heliorama.conf:1: twilight must be degrees, 0 (off) to 18",
+                                                "heliorama.conf:2: smooth must be yes or no"}));
+  EXPECT_EQ(some.twilight, 0);
+  EXPECT_FALSE(some.smooth);
+  EXPECT_TRUE(some.cityLights);
+  EXPECT_EQ(some.dayMap, "");
+}
+
+TEST(ConfFileTest, OneValueChangedInPlace) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"", "smooth = yes\n"},
+      {"# my looks\nsmooth = no\ntwilight = 6\n", "# my looks\nsmooth = yes\ntwilight = 6\n"},
+      {"  smooth=no  \n# smooth = no\nsmooth = no", "  smooth=no  \n# smooth = no\nsmooth = yes\n"},
+      {"twilight = 6", "twilight = 6\nsmooth = yes\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withConfValue(c.text, "smooth", "yes"), c.expected) << c.text;
+}
+
 }  // namespace
