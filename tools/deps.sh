@@ -18,4 +18,4 @@ install_missing() {
 }
 
 # What building the programs needs; the tests add libgtest-dev.
-BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxext-dev)
+BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxext-dev libpng-dev libjpeg62-turbo-dev)

@@ -1,0 +1,159 @@
+"""One picture on demand (globe --render) and the looks of heliorama.conf,
+read back with Pillow: the same picture as the image cycle's, maps in three
+formats, smooth at 4K, and maps that cannot be read."""
+import datetime
+import os
+import signal
+import subprocess
+
+from PIL import Image
+
+from harness import BIN, MAP, ProgramTest, settings_file
+
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+NIGHT = "/usr/share/xplanet/images/night.jpg"
+
+
+class LooksTest(ProgramTest):
+
+    def render(self, name, at="2026-06-21T18:00Z", size="640x400", conf=None):
+        """globe --render NAME; returns (exit status, stderr lines)."""
+        if conf is not None:
+            self.write("heliorama.conf", conf.encode())
+        run = subprocess.run([os.path.join(BIN, "globe"), "--render", name, "--at", at, "--size", size],
+                             cwd=self.dir, env=self.env, capture_output=True, text=True, timeout=120)
+        return run.returncode, run.stderr.splitlines()
+
+    def pixels(self, name):
+        with Image.open(os.path.join(self.dir, name)) as im:
+            self.assertEqual(im.mode, "RGB")
+            return im.size, im.tobytes()
+
+    def assertRenders(self, name, **kwargs):
+        status, errors = self.render(name, **kwargs)
+        self.assertEqual((status, errors), (0, []))
+        return self.pixels(name)
+
+    def published_map(self, fmt, name, **options):
+        """mundo.pcx's pixels as such maps are published (north up, 180 W
+        at the left): the PCX turned by 180 degrees."""
+        with Image.open(MAP) as im:
+            im.transpose(Image.Transpose.ROTATE_180).save(os.path.join(self.dir, name), fmt, **options)
+
+    def test_render_is_the_image_cycles_picture(self):
+        self.write("GLOBE.CFG", settings_file(paintStars=1, cityDiameter=3, gmtOffset=1,
+                                              homeCityX=1071, homeCityY=792))
+        when = datetime.datetime(2026, 6, 21, 12, 0, 20)
+        env = dict(HELIORAMA_SCREEN="320x200", TZ="UTC", LD_PRELOAD=FAKETIME,
+                   FAKETIME=when.strftime("@%Y-%m-%d %H:%M:%S"), FAKETIME_DONT_FAKE_MONOTONIC="1",
+                   ASAN_OPTIONS="verify_asan_link_order=0")
+        t = self.terminal()
+        t.start("globe", extra_env=env)
+        self.wait_published(1)
+        cycle = self.read("ZGLOB000.BMP")
+        # While that globe runs: no lock taken, none of its images touched.
+        before = self.files()
+        self.assertRenders("once.bmp", at="2026-06-21T12:00Z", size="320x200")
+        self.assertRenders("once.png", at="2026-06-21T12:00Z", size="320x200")
+        self.assertEqual(sorted(before + ["once.bmp", "once.png"]), self.files())
+        self.assertEqual(self.read("ZGLOB000.BMP"), cycle)
+        os.kill(t.pid("globe"), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(self.read("once.bmp"), cycle)
+        self.assertEqual(self.pixels("once.png"), self.pixels("once.bmp"))
+
+    def test_a_map_in_three_formats_gives_the_same_globe(self):
+        classic = self.assertRenders("pcx.png")
+        self.published_map("PNG", "map.png")
+        self.published_map("JPEG", "map.jpg", quality=100, subsampling=0)
+        self.assertEqual(self.assertRenders("png.png", conf="day_map = map.png\n"), classic)
+        size, jpeg = self.assertRenders("jpg.png", conf="day_map = map.jpg\n")
+        self.assertEqual(size, classic[0])
+        differences = [abs(a - b) for a, b in zip(jpeg, classic[1])]
+        self.assertLess(sum(differences) / len(differences), 1.0)
+        self.assertNotEqual(jpeg, classic[1])  # the JPEG's map was read, not mundo.pcx
+
+    def test_smooth_4k_has_no_map_pixel_blocks(self):
+        def blocks(name):
+            """The share of 3 x 3 squares of one colour over the Sahara, a
+            land of fine detail (in the ocean the map itself is even)."""
+            (width, _), data = self.pixels(name)
+            def at(x, y):
+                return data[3 * (y * width + x):3 * (y * width + x) + 3]
+            same = total = 0
+            for y in range(560, 800, 3):
+                for x in range(1900, 2260, 3):
+                    first = at(x, y)
+                    same += all(at(x + i, y + j) == first for i in range(3) for j in range(3))
+                    total += 1
+            return same / total
+        at = "2026-06-21T12:00Z"  # noon over Africa, in the middle of the picture
+        self.assertRenders("nearest.png", at=at, size="3840x2160")
+        self.assertRenders("smooth.png", at=at, size="3840x2160", conf="smooth = yes\n")
+        self.assertGreater(blocks("nearest.png"), 0.05)
+        self.assertLess(blocks("smooth.png"), 0.005)
+
+    def test_city_lights_from_xplanet_images(self):
+        if not os.path.exists(NIGHT):
+            self.skipTest("needs %s (Debian package xplanet-images)" % NIGHT)
+        # 18:00 UTC at the June solstice: night over the Indian Ocean to
+        # Japan; Europe in twilight; noon over the Pacific side.
+        size, dark = self.assertRenders("dark.png")
+        _, lit = self.assertRenders("lit.png", conf="city_lights = yes\ntwilight = 12\n")
+        brighter = sum(b > a + 40 for a, b in zip(dark, lit))
+        self.assertGreater(brighter, 500)
+
+    def test_bad_arguments_are_one_line_and_status_1(self):
+        cases = [
+            (["x.png", "--at", "2026-02-30T10:00Z"], 1, "globe: bad time 2026-02-30T10:00Z"),
+            (["x.png", "--at", "noon"], 1, "globe: bad time noon"),
+            (["x.png", "--size", "0x100"], 1, "globe: bad size 0x100"),
+            (["x.png", "--size", "40000x100"], 1, "globe: bad size 40000x100"),
+            (["x.gif"], 1, "globe: x.gif: the name must end in .png or .bmp"),
+            (["no/such/dir/x.png", "--size", "64x48"], 1, "globe: cannot create"),
+            ([], 2, "globe: usage: globe --render FILE"),
+            (["x.png", "--at"], 2, "globe: usage: globe --render FILE"),
+            (["x.png", "--colour", "red"], 2, "globe: usage: globe --render FILE"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                run = subprocess.run([os.path.join(BIN, "globe"), "--render", *args], cwd=self.dir,
+                                     env=self.env, capture_output=True, text=True, timeout=60)
+                self.assertEqual(run.returncode, status)
+                lines = run.stderr.splitlines()
+                self.assertEqual(len(lines), 1, run.stderr)
+                self.assertTrue(lines[0].startswith(message), lines[0])
+        self.assertEqual(self.files(), [])
+
+    def test_maps_that_cannot_be_read_are_named_and_the_globe_drawn(self):
+        self.write("GLOBE.CFG", settings_file())
+        classic = self.assertRenders("classic.png")
+        self.published_map("JPEG", "whole.jpg", quality=90)
+        with open(os.path.join(self.dir, "whole.jpg"), "rb") as f:
+            self.write("cut.jpg", f.read()[:20000])
+        self.published_map("PNG", "whole.png")
+        with open(os.path.join(self.dir, "whole.png"), "rb") as f:
+            self.write("cut.png", f.read()[:50000])
+        Image.new("RGB", (100000, 1), (255, 255, 255)).save(os.path.join(self.dir, "line.png"))
+        Image.new("RGB", (1, 1), (255, 255, 255)).save(os.path.join(self.dir, "dot.png"))
+        cases = [
+            ("city_lights = yes\nnight_map = cut.jpg\n", "City lights: cut.jpg: truncated JPEG; drawn without them"),
+            ("city_lights = yes\nnight_map = gone.jpg\n",
+             "City lights: gone.jpg: No such file or directory; drawn without them"),
+            ("day_map = cut.png\n", "Day map cut.png: damaged or truncated PNG"),
+            ("day_map = line.png\n", "Day map line.png: the map is 100000 x 1, under 2 x 2 pixels; drawn with mundo.pcx"),
+            ("day_map = dot.png\n", "Day map dot.png: the map is 1 x 1, under 2 x 2 pixels; drawn with mundo.pcx"),
+            ("day_map = GLOBE.CFG\ntwilight = 90\n",
+             "heliorama.conf:2: twilight must be degrees, 0 (off) to 18"),
+        ]
+        for conf, message in cases:
+            with self.subTest(conf=conf):
+                status, errors = self.render("picture.png", conf=conf)
+                self.assertEqual(status, 0)
+                self.assertTrue(any(e.startswith("globe: " + message) for e in errors), errors)
+                self.assertEqual(self.pixels("picture.png"), classic)
+        # A night map of another size than the day map is read by its own
+        # coordinates.
+        Image.new("RGB", (300, 150), (250, 220, 120)).save(os.path.join(self.dir, "lights.png"))
+        _, lit = self.assertRenders("with_lights.png", conf="city_lights = yes\nnight_map = lights.png\n")
+        self.assertNotEqual(lit, classic[1])
