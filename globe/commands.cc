@@ -40,7 +40,7 @@ const char kUsage[] =
     "             reads; no desktop or running globe is touched\n"
     "\n"
     "Files in the current directory: GLOBE.CFG (settings, written by the\n"
-    "panel), heliorama.conf (looks and power: by hand, or the panel's L),\n"
+    "panel), heliorama.conf (looks and power: by hand, or the panel's V),\n"
     "mundo.pcx (earth map), users.nfo (city list, from userloc);\n"
     "images ZGLOBnnn.BMP and ZGLOBE.BMP in GLOBETMP or the current directory.\n"
     "An installed globe started where there is no mundo.pcx works in\n"

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/timer.h"
 #include "picture/globe.h"
+#include "globe/conf_file.h"
 #include "globe/numentry.h"
 #include "globe/screen.h"
 #include "globe/settings.h"
@@ -92,6 +93,72 @@ bool promptFor(T& setting, const char* oldText, const char* newText, int fieldCo
   return true;
 }
 
+// The looks page: heliorama.conf's looks as they stand in the file; a key
+// changes one (the next picture shows it at once), any other goes back.
+// Map names are long: they are set in the file.
+void looksPage(HEV event) {
+  for (std::string note;;) {
+    std::vector<std::string> problems;
+    const Looks l = loadConf(&problems).looks;
+    const auto yesNo = [](bool b) { return b ? "yes" : "no"; };
+    clearScreen();
+    VioSetCurType(&kHiddenCursor, 0);
+    text("Looks (heliorama.conf)", 0, 29);
+    VioSetCurPos(3, 4, 0);
+    conPrintf("City lights: %s", yesNo(l.cityLights));
+    VioSetCurPos(4, 4, 0);
+    conPrintf("Night map: %.60s", l.nightMap.empty() ? kDefaultNightMap : l.nightMap.c_str());
+    VioSetCurPos(5, 4, 0);
+    conPrintf("Twilight band: %i degrees", l.twilight);
+    VioSetCurPos(6, 4, 0);
+    conPrintf("Smooth maps: %s", yesNo(l.smooth));
+    VioSetCurPos(7, 4, 0);
+    conPrintf("True sun: %s", yesNo(l.trueSun));
+    VioSetCurPos(8, 4, 0);
+    conPrintf("Day map: %.60s", l.dayMap.empty() ? "mundo.pcx" : l.dayMap.c_str());
+    text(note.c_str(), 10, 0);
+    if (!problems.empty()) text(problems.front().substr(0, 80).c_str(), 11, 0);
+    text("1: Put/quit city lights", 13, 2);
+    text("2: Change twilight band", 13, 40);
+    text("3: Smooth maps on/off", 14, 2);
+    text("4: True sun on/off", 14, 40);
+    text("Maps: night_map and day_map in heliorama.conf", 16, 2);
+    text("Any other key: back", 18, 2);
+    KBDKEYINFO key;
+    if (KbdCharIn(&key, 0, 0) != 0) return;  // stopping
+    std::string name, value;
+    switch (key.chChar) {
+      case '1':
+        name = "city_lights", value = yesNo(!l.cityLights);
+        break;
+      case '2': {
+        startPrompt();
+        int32_t degrees;
+        if (!prompt(l.twilight, "Old twilight band: %i degrees (0: off)\n", "New value? (0,18):", 19, 0, 18,
+                    "Value out of range", &degrees))
+          continue;
+        name = "twilight", value = std::to_string(degrees);
+        break;
+      }
+      case '3':
+        name = "smooth", value = yesNo(!l.smooth);
+        break;
+      case '4':
+        name = "true_sun", value = yesNo(!l.trueSun);
+        break;
+      default:
+        return;
+    }
+    std::string why;
+    if (saveConfValue(name, value, &why)) {
+      note.clear();
+      DosPostEventSem(event);
+    } else {
+      note = why;
+    }
+  }
+}
+
 }  // namespace
 
 void showStatus(bool creating) {
@@ -123,6 +190,7 @@ void drawMainScreen() {
   text("L: Change light intensity", 19, 40);
   text("B: Change background color", 20, 2);
   text("I: Change city coordinates", 20, 40);
+  text("V: Change looks", 21, 2);
   text("R: Refresh background", 22, 2);
   text("Q: Quit Heliorama", 22, 40);
   text("The Earth, lit by the Sun, on your desktop", 24, 20);
@@ -249,6 +317,9 @@ void handleKey(uint8_t key, HEV event) {
       conPrintf("Use coordinates 0,0 to disable this option\n");
       promptFor(s.homeCityX, "Old x coordinate: %i\n", "New value? (0,2047):", 21, 0, 2047);
       promptFor(s.homeCityY, "\nOld y coordinate: %i\n", "New value? (0,1023):", 21, 0, 1023);
+      break;
+    case 'V':
+      looksPage(event);
       break;
     default:
       break;  // no command: the redraw and the settings file only

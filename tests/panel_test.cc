@@ -74,7 +74,7 @@ const char* const kDefaultScreen[25] = {
     "  S: Change stars density               F: Change exit mode",
     "  C: Change stars intensity             L: Change light intensity",
     "  B: Change background color            I: Change city coordinates",
-    "",
+    "  V: Change looks",
     "  R: Refresh background                 Q: Quit Heliorama",
     "",
     "                    The Earth, lit by the Sun, on your desktop",
@@ -244,6 +244,25 @@ TEST_F(PanelTest, FlipsRefreshAndQuit) {
   key('Q');
   EXPECT_EQ(quitRequested, 1);
   EXPECT_TRUE(posted());
+}
+
+// The looks page changes heliorama.conf's lines, keeps the rest of it, and
+// asks for a picture with the new look.
+TEST_F(PanelTest, LooksPageChangesTheConfFile) {
+  writeText("heliorama.conf", "# mine\nrefresh_on_battery = 20\nsmooth = no\n");
+  for (uint8_t k : {'1', '3', '2'}) console.pushKey(k);
+  console.pushLine("12");
+  console.pushKey('2');  // 99 degrees is refused; nothing changes
+  console.pushLine("99");
+  console.pushKey(' ');  // after the rejection
+  console.pushKey('x');  // back
+  handleKey('v', refreshEvent);
+  EXPECT_EQ(readText("heliorama.conf"),
+            "# mine\nrefresh_on_battery = 20\nsmooth = yes\ncity_lights = yes\ntwilight = 12\n");
+  EXPECT_TRUE(posted());
+  for (const char* shown : {"City lights: yes", "Twilight band: 12 degrees", "Smooth maps: yes",
+                            "Night map: /usr/share/xplanet/images/night.jpg", "Day map: mundo.pcx"})
+    EXPECT_NE(console.screen().find(shown), std::string::npos) << shown;
 }
 
 // In a child process: a raised nice value cannot be lowered again, and the

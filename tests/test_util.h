@@ -53,6 +53,15 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 }
 
 /// Runs a shell command and returns its standard output.
+inline std::string readText(const std::string& path) {
+  const std::vector<uint8_t> bytes = readBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+inline void writeText(const std::string& path, const std::string& text) {
+  writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 inline std::string runCommand(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
