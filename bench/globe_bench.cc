@@ -1,7 +1,8 @@
 // Speed of the picture: the globe kernel per globe pixel on one thread, a
 // whole refresh (fill, stars, globe, 300 markers, file write, and the
 // wallpaper request: none, log: or x11 on Xvfb) at 1920 x 1080 and
-// 3840 x 2160, and the decoding of the shipped map.
+// 3840 x 2160, the same with every look on, and the decoding of the
+// shipped map.
 //
 // Run from the repository root: build/bench/globe_bench
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "picture/frame.h"
 #include "picture/earthmap.h"
 #include "picture/globe.h"
+#include "picture/looks.h"
 #include "globe/settings.h"
 #include "desktop/desktop.h"
 #include "globe/state.h"
@@ -157,6 +159,31 @@ void BM_WholeImage(benchmark::State& state) {
   rmdir(dir);
 }
 
+// One refresh's picture with every look on (city lights from xplanet-images'
+// night map, an 18-degree twilight band, smooth maps, the true Sun): drawn
+// and written, as a refresh makes it once the maps are read.
+void BM_LooksImage(benchmark::State& state) {
+  setUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::string why;
+  if (!readMapFile(kDefaultNightMap, &nightMap, &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  looks.cityLights = true;
+  looks.twilight = 18;
+  looks.smooth = true;
+  looks.trueSun = true;
+  const std::string path = "/tmp/heliorama-bench-looks.bmp";
+  const DesktopLayout layout = {screenWidth, screenHeight, false, {{"", 0, 0, screenWidth, screenHeight}}};
+  settings.cityDiameter = 0;
+  for (auto _ : state) {
+    for (const DesktopPicture& p : drawFrame(layout, kWhen, path)) writeImageFile(p.rows, p.width, p.height, p.path);
+  }
+  unlink(path.c_str());
+  looks = Looks();
+  nightMap.release();
+}
+
 void BM_DecodeMap(benchmark::State& state) {
   for (auto _ : state) {
     int fd = open(mapPath(), O_RDONLY);
@@ -177,5 +204,6 @@ BENCHMARK(BM_WholeImage)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
     ->UseRealTime();
+BENCHMARK(BM_LooksImage)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -36,6 +36,10 @@ bool writePngFile(const uint8_t* pixels, int32_t width, int32_t height, const st
     return false;
   }
   png_set_write_fn(png, &file, writeBytes, flushNothing);
+  // zlib's fastest level with one filter: a 4K picture in a fraction of
+  // the default's time, for about a fifth more bytes.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
