@@ -2,12 +2,14 @@
 # Makes the README's two pictures from the real programs: globe in an xterm
 # on an Xvfb screen, its x11 back-end painting the root window, at noon in
 # Greenwich on an equinox (so the pictures do not change with the day). Writes
-# docs/desktop.png (the whole screen) and docs/panel.png (the terminal).
+# docs/desktop.png (the whole screen) and docs/panel.png (the terminal), and
+# docs/looks.png: the same evening by globe --render, classic and with every
+# look on, side by side.
 # usage: tools/make_screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
-install_missing xvfb xterm imagemagick x11-utils python3 faketime
+install_missing xvfb xterm imagemagick x11-utils python3 faketime xplanet-images
 build=$(cd "${1:-$top/build}" && pwd)
 
 work=$(mktemp -d /tmp/heliorama-shots-XXXXXX)
@@ -45,4 +47,11 @@ sleep 1
 mkdir -p "$top/docs"
 import -window root "$top/docs/desktop.png"
 import -window "$(xwininfo -name heliorama-panel | awk '/Window id:/ {print $4}')" "$top/docs/panel.png"
-echo "Wrote docs/desktop.png and docs/panel.png"
+
+# Evening in Europe: the lights come on across the twilight band.
+at=2026-03-20T18:30Z
+./globe --render classic.png --at "$at" --size 800x600
+printf 'city_lights = yes\ntwilight = 12\nsmooth = yes\ntrue_sun = yes\n' > heliorama.conf
+./globe --render looks.png --at "$at" --size 800x600
+convert classic.png looks.png +append "$top/docs/looks.png"
+echo "Wrote docs/desktop.png, docs/panel.png and docs/looks.png"
