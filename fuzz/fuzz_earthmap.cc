@@ -1,33 +1,59 @@
-// The earth map decoder on any file: headers with any dimensions, truncated
-// data, runs across line ends.
+// The map readers on any file: PCX headers with any dimensions, truncated
+// data, runs across line ends; PNG and JPEG files of any shape, damaged or
+// cut short, through libpng and libjpeg.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "picture/earthmap.h"
 #include "shared/bytes.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Maps between 16 MiB and the 1 GiB limit are decoded like small ones but
-  // cost a second each under AddressSanitizer: the unit tests cover them.
-  if (size >= 66) {
+namespace {
+
+uint32_t bigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+uint32_t bigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+// The pixels the file says it has, as far as can be told from its header:
+// maps between 16 MiB and the 1 GiB limit are read like small ones but
+// cost a second each under AddressSanitizer; the unit tests cover them.
+size_t declaredBytes(const uint8_t* data, size_t size) {
+  if (size >= 66 && data[0] == 10) {
     const size_t planes = data[65] == 1 ? 1 : 3;
-    const size_t bytes = (size_t{get_u16le(data + 8)} + 1) * (get_u16le(data + 10) + 1) * planes;
-    if (bytes > (size_t{16} << 20) && bytes <= (size_t{1} << 30)) return 0;
+    return (size_t{get_u16le(data + 8)} + 1) * (get_u16le(data + 10) + 1) * planes;
   }
-  int fd = memfd_create("mundo.pcx", 0);
+  if (size >= 24 && data[0] == 0x89) return size_t{bigEndian32(data + 16)} * bigEndian32(data + 20) * 3;
+  for (size_t k = 2; k + 9 <= size; ++k)  // a JPEG's frame header: its height and width
+    if (data[k] == 0xFF && data[k + 1] >= 0xC0 && data[k + 1] <= 0xCF && data[k + 1] != 0xC4 &&
+        data[k + 1] != 0xC8 && data[k + 1] != 0xCC)
+      return size_t{bigEndian16(data + k + 5)} * bigEndian16(data + k + 7) * 3;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const size_t bytes = declaredBytes(data, size);
+  if (bytes > (size_t{16} << 20) && bytes <= (size_t{1} << 30)) return 0;
+  int fd = memfd_create("map", 0);
   if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
-  lseek(fd, 0, SEEK_SET);
-  if (decodePcxMap(fd, &dayMap)) {
-    if (dayMap.width < 2 || dayMap.height < 2) abort();
+  EarthMap map;
+  std::string why;
+  if (readMapFile("/proc/self/fd/" + std::to_string(fd), &map, &why)) {
+    if (map.width < 2 || map.height < 2) abort();
     // Every decoded byte is readable, the last one included.
-    const size_t bytes = size_t{dayMap.width} * dayMap.height * (dayMap.trueColour ? 3 : 1);
-    volatile uint8_t last = dayMap.pixels[bytes - 1];
+    const size_t held = size_t{map.width} * map.height * (map.trueColour ? 3 : 1);
+    volatile uint8_t last = map.pixels[held - 1];
     (void)last;
+  } else if (why.empty()) {
+    abort();  // a map refused says why
   }
   close(fd);
-  dayMap.release();
+  map.release();
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system.h"
+
 namespace {
 
 // The published map's rows were read bottom first into `pixels`; turning
@@ -151,10 +153,17 @@ bool decodeJpegMap(int fd, EarthMap* map, std::string* why) {
     free(pixels);
     jpeg_destroy_decompress(&info);
     fclose(f);
-    if (!sizeRefused) *why = std::string("damaged JPEG (") + failure.text + ")";
+    const int code = failure.manager.msg_code;
+    if (!sizeRefused)
+      *why = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY
+                 ? "a JPEG too big to decode in this machine's memory"
+                 : std::string("damaged JPEG (") + failure.text + ")";
     return false;
   }
   jpeg_create_decompress(&info);
+  // A progressive JPEG keeps all its coefficients while it decodes (twice
+  // the map's size): held to the maps' own limit, it is refused, not swapped.
+  info.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(physicalMemory() / 2, size_t{1} << 30));
   jpeg_stdio_src(&info, f);
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_RGB;
