@@ -31,8 +31,3 @@ extern std::string keptImagePath;
 extern std::string imagePath;
 extern uint8_t imageCounter;
 
-/// Set by --hold: a launcher's terminal window, which closes when globe
-/// ends, keeps a failure's message until Enter is pressed.
-extern bool holdOnError;
-/// Waits for Enter when holdOnError is set and there is a terminal.
-void holdIfAsked();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "picture/settings.h"
+#include "platform/console.h"  // fatalError
 
 extern Settings settings;  // the program changes it only under its settings mutex
 
@@ -28,7 +29,3 @@ extern uint8_t* frameBuffer;
 extern double ambientFactor;
 extern double lightFactor;
 
-/// Ends the program after a fatal error (a map or city list that cannot be
-/// read, memory that cannot be had): defined by the program, which gives
-/// its terminal back first.
-[[noreturn]] void fatalError(const char* message);

@@ -18,13 +18,18 @@
 namespace {
 
 // The published map's rows were read bottom first into `pixels`; turning
-// each row end to end completes the half turn.
-void turnRows(uint8_t* pixels, uint32_t width, uint32_t height) {
+// each row end to end completes the half turn. *map then holds them.
+void keepTurned(uint8_t* pixels, uint32_t width, uint32_t height, EarthMap* map) {
   for (uint32_t r = 0; r < height; ++r) {
     uint8_t* left = pixels + static_cast<size_t>(r) * width * 3;
     uint8_t* right = left + static_cast<size_t>(width - 1) * 3;
     for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
   }
+  map->release();
+  map->pixels = pixels;
+  map->width = width;
+  map->height = height;
+  map->trueColour = true;
 }
 
 // Whether a map of this size may be read; *why says why not.
@@ -127,12 +132,7 @@ bool decodePngMap(int fd, EarthMap* map, std::string* why) {
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   fclose(f);
-  turnRows(pixels, width, height);
-  map->release();
-  map->pixels = pixels;
-  map->width = width;
-  map->height = height;
-  map->trueColour = true;
+  keepTurned(pixels, width, height, map);
   return true;
 }
 
@@ -191,11 +191,6 @@ bool decodeJpegMap(int fd, EarthMap* map, std::string* why) {
     *why = "truncated JPEG";
     return false;
   }
-  turnRows(pixels, width, height);
-  map->release();
-  map->pixels = pixels;
-  map->width = width;
-  map->height = height;
-  map->trueColour = true;
+  keepTurned(pixels, width, height, map);
   return true;
 }

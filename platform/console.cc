@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 ConsoleBackend* terminalBackend();
@@ -126,3 +127,22 @@ int conPrintf(const char* format, ...) {
 }
 
 bool consoleInteractive() { return consoleBackend().interactive(); }
+
+bool holdOnError = false;
+
+void holdIfAsked() {
+  if (!holdOnError || !standardInputIsTerminal()) return;
+  fputs("Press Enter to close.", stdout);
+  fflush(stdout);
+  char line[64];
+  if (!fgets(line, sizeof line, stdin)) return;  // end of input closes too
+}
+
+void fatalError(const char* message) {
+  consoleEnd();
+  // Without a terminal the message goes where a session logs it.
+  fprintf(consoleInteractive() ? stdout : stderr, "%s\n", message);
+  fflush(stdout);
+  holdIfAsked();
+  std::_Exit(1);  // no exit handlers: other threads still run
+}

@@ -111,3 +111,14 @@ bool consoleInteractive();
 bool standardInputIsTerminal();
 /// Gives the terminal back as it was (mode, cursor, main screen). Idempotent.
 void consoleEnd();
+
+/// Set by --hold: a launcher's terminal window, which closes when the
+/// program ends, keeps a failure's message until Enter is pressed.
+extern bool holdOnError;
+/// Waits for Enter when holdOnError is set and there is a terminal.
+void holdIfAsked();
+/// Ends the program at once after a fatal error (a map or city list that
+/// cannot be read, memory that cannot be had): the terminal given back, the
+/// message printed (on standard error without a terminal, where a session
+/// logs it), exit status 1.
+[[noreturn]] void fatalError(const char* message);
