@@ -24,6 +24,18 @@ def wait_for_file(path, timeout=20):
         time.sleep(0.1)
 
 
+def package_of(path):
+    """The Debian package that installed a file, by any of its names (with
+    /usr merged, dpkg knows some under /lib, some under /usr/lib)."""
+    names = {path, os.path.realpath(path)}
+    names |= {n[4:] if n.startswith("/usr/") else "/usr" + n for n in set(names)}
+    for name in sorted(names):
+        run = subprocess.run(["dpkg", "-S", name], capture_output=True, text=True)
+        if run.returncode == 0:
+            return run.stdout.split(":")[0]
+    return None
+
+
 class InstallTest(unittest.TestCase):
 
     @classmethod
@@ -195,14 +207,23 @@ class InstallTest(unittest.TestCase):
         fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"], check=True,
                                 capture_output=True, text=True).stdout
         self.assertIn("Package: heliorama\n", fields)
-        self.assertIn("libstdc++6", fields)
+        # Every shared library a program needs comes with a package it depends on.
+        depends = {d.split()[0] for d in fields.split("Depends:")[1].split("\n")[0].split(",")}
+        root = os.path.join(self.dir, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        for program in ("globe", "userloc", "MAKDSK"):
+            dynamic = subprocess.run(["objdump", "-p", os.path.join(root, "usr/bin", program)],
+                                     capture_output=True, text=True, check=True).stdout
+            for line in dynamic.splitlines():
+                if line.split()[:1] == ["NEEDED"]:
+                    library = subprocess.run(["sh", "-c", "ldconfig -p | awk '$1 == \"%s\" {print $NF; exit}'"
+                                              % line.split()[1]], capture_output=True, text=True).stdout.strip()
+                    self.assertIn(package_of(library), depends, "%s needs %s" % (program, line.split()[1]))
         # A newer commit, a higher version: installing upgrades.
         commits = subprocess.run(["git", "-C", SOURCE, "rev-list", "--count", "HEAD"], capture_output=True,
                                  text=True).stdout.strip()
         self.assertIn("Version: 1.2.%s\n" % (commits or "0"), fields)
         # Its files read back by their own checkers.
-        root = os.path.join(self.dir, "root")
-        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         for check in (["desktop-file-validate", root + "/usr/share/applications/io.heliorama.Globe.desktop"],
                       ["appstreamcli", "validate", "--no-net", root + "/usr/share/metainfo/io.heliorama.Globe.metainfo.xml"],
                       ["man", "--warnings", "-l", root + "/usr/share/man/man1/globe.1.gz"]):
