@@ -116,8 +116,11 @@ void looksPage(HEV event) {
     conPrintf("True sun: %s", yesNo(l.trueSun));
     VioSetCurPos(8, 4, 0);
     conPrintf("Day map: %.60s", l.dayMap.empty() ? "mundo.pcx" : l.dayMap.c_str());
-    text(note.c_str(), 10, 0);
-    if (!problems.empty()) text(problems.front().substr(0, 80).c_str(), 11, 0);
+    text(note.c_str(), 20, 2);
+    // The file's first problem, then the maps' as the last picture found them.
+    for (const std::string& p : mapProblems()) problems.push_back(p);
+    for (size_t k = 0; k < problems.size() && k < 2; ++k)
+      text(problems[k].substr(0, 80).c_str(), 10 + static_cast<int>(k), 0);
     text("1: Put/quit city lights", 13, 2);
     text("2: Change twilight band", 13, 40);
     text("3: Smooth maps on/off", 14, 2);

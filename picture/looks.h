@@ -27,3 +27,6 @@ extern Looks looks;
 /// ones held. A map that cannot be read is one line in *problems, and the
 /// picture goes on without it: mundo.pcx by day, no lights by night.
 void setLooks(const Looks& wanted, std::vector<std::string>* problems);
+/// Why the maps named now could not be read, one line a map; empty when
+/// they were (or none is named).
+std::vector<std::string> mapProblems();

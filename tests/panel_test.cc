@@ -9,6 +9,7 @@
 #include "globe/panel.h"
 #include "globe/settings.h"
 #include "globe/state.h"
+#include "picture/looks.h"
 #include "test_util.h"
 
 namespace {
@@ -263,6 +264,19 @@ TEST_F(PanelTest, LooksPageChangesTheConfFile) {
   for (const char* shown : {"City lights: yes", "Twilight band: 12 degrees", "Smooth maps: yes",
                             "Night map: /usr/share/xplanet/images/night.jpg", "Day map: mundo.pcx"})
     EXPECT_NE(console.screen().find(shown), std::string::npos) << shown;
+
+  // A night map the last picture could not read is named on the page.
+  Looks lights;
+  lights.cityLights = true;
+  lights.nightMap = "gone.jpg";
+  std::vector<std::string> problems;
+  setLooks(lights, &problems);
+  console.pushKey('x');
+  handleKey('V', refreshEvent);
+  EXPECT_NE(console.screen().find("City lights: gone.jpg: No such file or directory; drawn without them"),
+            std::string::npos);
+  setLooks(Looks(), &problems);
+  EXPECT_TRUE(mapProblems().empty());
 }
 
 // In a child process: a raised nice value cannot be lowered again, and the
