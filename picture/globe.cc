@@ -277,35 +277,35 @@ void smoothLimb() {
   struct Blend {
     uint8_t* at;
     double colour[3];
-    double cover;
   };
   std::vector<Blend> blends;  // applied once all are known: the edge pixels are read unblended
   for (int64_t i = 0; i <= d; ++i) {
     const double y = r - static_cast<double>(i);
     const double outer = (r + 0.5) * (r + 0.5) - y * y, inner = (r - 0.5) * (r - 0.5) - y * y;
     if (outer < 0) continue;
+    const int64_t w = i > 0 && i < d ? halfWidth(i) : 0;  // the row's painted half-width
+    const auto blend = [&](int64_t x) {
+      const double cover = std::clamp(r + 0.5 - std::hypot(static_cast<double>(x), y), 0.0, 1.0);
+      uint8_t* p = pixelAt(i, x);
+      if (cover <= 0 || cover >= 1 || !p) return;
+      Blend b{p, {}};
+      if (w > 0 && std::abs(x) <= w) {
+        for (int k = 0; k < 3; ++k) b.colour[k] = p[k] * cover + background[k] * (1 - cover);
+      } else {
+        // Above or below the painted rows, the nearest painted one.
+        const int64_t nearest = std::clamp<int64_t>(i, 1, d - 1);
+        const int64_t edge = halfWidth(nearest);
+        const uint8_t* source = pixelAt(nearest, std::clamp(x, -edge, edge));
+        if (!source || edge <= 0) return;
+        for (int k = 0; k < 3; ++k) b.colour[k] = source[k] * cover + p[k] * (1 - cover);
+      }
+      blends.push_back(b);
+    };
+    // Only the pixels near the circle, on either side.
     const int64_t from = inner > 0 ? static_cast<int64_t>(std::sqrt(inner)) : 0;
     const int64_t to = static_cast<int64_t>(std::sqrt(outer)) + 1;
-    const int64_t w = i > 0 && i < d ? halfWidth(i) : 0;
-    for (int64_t ax = from; ax <= to; ++ax) {
-      for (int64_t x : {ax, -ax}) {
-        const double cover = std::clamp(r + 0.5 - std::hypot(static_cast<double>(x), y), 0.0, 1.0);
-        uint8_t* p = pixelAt(i, x);
-        if (cover <= 0 || cover >= 1 || !p) continue;
-        Blend b{p, {}, cover};
-        if (w > 0 && std::abs(x) <= w) {
-          for (int k = 0; k < 3; ++k) b.colour[k] = p[k] * cover + background[k] * (1 - cover);
-        } else {
-          const int64_t from_row = std::clamp<int64_t>(i, 1, d - 1);
-          const int64_t edge = halfWidth(from_row);
-          const uint8_t* source = pixelAt(from_row, std::clamp(x, -edge, edge));
-          if (!source || edge <= 0) continue;
-          for (int k = 0; k < 3; ++k) b.colour[k] = source[k] * cover + p[k] * (1 - cover);
-        }
-        blends.push_back(b);
-        if (ax == 0) break;
-      }
-    }
+    for (int64_t x = -to; x <= -from; ++x) blend(x);
+    for (int64_t x = from > 0 ? from : 1; x <= to; ++x) blend(x);
   }
   for (const Blend& b : blends)
     for (int k = 0; k < 3; ++k) b.at[k] = toByte(b.colour[k] + 0.5);
