@@ -8,6 +8,7 @@ import subprocess
 
 from PIL import Image
 
+import desktops
 from harness import BIN, MAP, ProgramTest, settings_file
 
 FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
@@ -20,7 +21,8 @@ class LooksTest(ProgramTest):
         """globe --render NAME; returns (exit status, stderr lines)."""
         if conf is not None:
             self.write("heliorama.conf", conf.encode())
-        run = subprocess.run([os.path.join(BIN, "globe"), "--render", name, "--at", at, "--size", size],
+        size = ["--size", size] if size else []
+        run = subprocess.run([os.path.join(BIN, "globe"), "--render", name, "--at", at, *size],
                              cwd=self.dir, env=self.env, capture_output=True, text=True, timeout=120)
         return run.returncode, run.stderr.splitlines()
 
@@ -61,6 +63,18 @@ class LooksTest(ProgramTest):
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual(self.read("once.bmp"), cycle)
         self.assertEqual(self.pixels("once.png"), self.pixels("once.bmp"))
+
+    def test_size_is_the_first_monitors_by_default(self):
+        self.env["HELIORAMA_SCREEN"] = "200x120"
+        self.assertEqual(self.assertRenders("fixed.png", size=None)[0], (200, 120))
+        # The x11 desktop's first monitor, asked and left as it was.
+        del self.env["HELIORAMA_SCREEN"]
+        _, display = desktops.start_xvfb(self, "800x600")
+        self.env.update(DISPLAY=display, HELIORAMA_DESKTOP="x11")
+        self.assertEqual(self.assertRenders("screen.png", size=None)[0], (800, 600))
+        root = subprocess.run(["xprop", "-display", display, "-root", "_XROOTPMAP_ID"], capture_output=True,
+                              text=True).stdout
+        self.assertNotIn("pixmap id", root)
 
     def test_a_map_in_three_formats_gives_the_same_globe(self):
         classic = self.assertRenders("pcx.png")
