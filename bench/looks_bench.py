@@ -51,8 +51,7 @@ def main():
     work = tempfile.mkdtemp(prefix="heliorama-looks-bench-")
     try:
         shutil.copy("data/mundo.pcx", work)
-        with open(os.path.join(work, "users.nfo"), "wb") as f:
-            subprocess.run([os.path.join(BUILD, "userloc")], stdout=f, check=True)
+        subprocess.run([os.path.join(BUILD, "userloc")], cwd=work, stdout=subprocess.DEVNULL, check=True)
         globe = [os.path.join(BUILD, "globe"), "--render", "picture.png", "--at", WHEN, "--size", SIZE]
         conf = os.path.join(work, "heliorama.conf")
 
