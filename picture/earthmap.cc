@@ -1,6 +1,7 @@
 #include "picture/earthmap.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,9 +134,16 @@ bool decodePcxMap(int fd, EarthMap* map) {
 }
 
 bool readMapFile(const std::string& path, EarthMap* map, std::string* why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO at the name must not hang the picture.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *why = path + ": " + strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *why = path + ": not a regular file";
     return false;
   }
   uint8_t magic[8] = {};

@@ -154,6 +154,7 @@ TEST_F(EarthMapTest, BadMapFilesAreNamedAndChangeNothing) {
   writeBytes("bad.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1});
   writeBytes("words.txt", {'h', 'e', 'l', 'l', 'o'});
   mkdir("folder.png", 0755);
+  mkfifo("pipe.jpg", 0644);  // nobody writes it: a reader that waited would hang here
   const struct {
     const char* file;
     const char* why;
@@ -163,7 +164,8 @@ TEST_F(EarthMapTest, BadMapFilesAreNamedAndChangeNothing) {
       {"bad.jpg", "bad.jpg: damaged JPEG"},
       {"words.txt", "words.txt: not a PCX, PNG or JPEG picture"},
       {"missing.png", "missing.png: No such file or directory"},
-      {"folder.png", "folder.png: not a PCX, PNG or JPEG picture"},
+      {"folder.png", "folder.png: not a regular file"},
+      {"pipe.jpg", "pipe.jpg: not a regular file"},
   };
   EarthMap map;
   ASSERT_TRUE(readMapFile("good.png", &map, &why));
