@@ -200,8 +200,15 @@ void followSettingsFile() {
   std::vector<std::string> problems;
   const ConfSettings conf = loadConf(&problems);
   followPowerSource(conf.refreshOnBattery);
-  setLooks(conf.looks, &problems);
   if (!problems.empty()) reportDesktopProblem(problems.front());
+  // A map that cannot be read is told once, when it is named: on row 9
+  // when nothing is there yet, and always in the background's log.
+  std::vector<std::string> maps;
+  setLooks(conf.looks, &maps);
+  for (const std::string& m : maps) {
+    if (!desktopProblem) reportDesktopProblem(m);
+    else if (!consoleInteractive()) say(m);
+  }
 }
 
 // Returns the pictures the desktop shows at the stop (none when none was

@@ -5,6 +5,7 @@ import datetime
 import os
 import signal
 import subprocess
+import time
 
 from PIL import Image
 
@@ -171,3 +172,30 @@ class LooksTest(ProgramTest):
         Image.new("RGB", (300, 150), (250, 220, 120)).save(os.path.join(self.dir, "lights.png"))
         _, lit = self.assertRenders("with_lights.png", conf="city_lights = yes\nnight_map = lights.png\n")
         self.assertNotEqual(lit, classic[1])
+
+    def test_a_background_globe_logs_a_map_it_cannot_read(self):
+        """Without a terminal, after the desktop's own problem: both in its log."""
+        self.write("GLOBE.CFG", settings_file())
+        self.write("heliorama.conf", b"city_lights = yes\nnight_map = gone.jpg\n")
+        env = {k: v for k, v in dict(os.environ, **self.env).items()
+               if k not in ("HELIORAMA_DESKTOP", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP")}
+        with open(os.path.join(self.dir, ".stderr"), "w+") as err:
+            p = subprocess.Popen([os.path.join(BIN, "globe")], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=err, stderr=err, start_new_session=True)
+            self.addCleanup(lambda: p.poll() is None and p.kill())
+            self.assertTrue(self.wait_for_file("ZGLOB000.BMP"))
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(10), 0)
+            err.seek(0)
+            lines = err.read().splitlines()
+        self.assertTrue(lines[0].startswith("No desktop found"), lines)
+        self.assertIn("City lights: gone.jpg: No such file or directory; drawn without them", lines)
+
+    def wait_for_file(self, name, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(os.path.join(self.dir, name)):
+                return True
+            time.sleep(0.05)
+        return False
+
