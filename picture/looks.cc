@@ -1,5 +1,7 @@
 #include "picture/looks.h"
 
+#include <sys/stat.h>
+
 #include "picture/earthmap.h"
 #include "platform/install.h"
 
@@ -7,8 +9,18 @@ Looks looks;
 
 namespace {
 
-// The names last asked for; a name that failed is not read again until
-// it changes. The day map starts as mundo.pcx ("").
+// A map file as last seen: its name, and its time and size, so that a
+// file replaced under the same name is read again (or tried again, after
+// a failure), and an unchanged one is not. "": none (the day map's:
+// mundo.pcx, read at the start).
+std::string versionOf(const std::string& path) {
+  if (path.empty()) return "";
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return path + " (missing)";
+  return path + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+         std::to_string(st.st_size) + " " + std::to_string(st.st_ino);
+}
+
 std::string dayAsked;
 std::string nightAsked;
 // Why the maps named now could not be read (empty: they were).
@@ -18,28 +30,31 @@ std::string nightProblem;
 }  // namespace
 
 void setLooks(const Looks& wanted, std::vector<std::string>* problems) {
-  if (wanted.dayMap != dayAsked) {
+  const std::string day = versionOf(wanted.dayMap);
+  if (day != dayAsked) {
     const bool toShipped = wanted.dayMap.empty();
     std::string why;
     dayProblem.clear();
     if (readMapFile(toShipped ? dataFile("mundo.pcx") : wanted.dayMap, &dayMap, &why)) {
-      dayAsked = wanted.dayMap;
+      dayAsked = day;
     } else {
       dayProblem = "Day map " + why + "; drawn with mundo.pcx";
       problems->push_back(dayProblem);
       // Back to the shipped map, unless it is the one held.
       if (!dayAsked.empty() && readMapFile(dataFile("mundo.pcx"), &dayMap, &why)) dayAsked.clear();
-      if (!toShipped) dayAsked = wanted.dayMap;
+      if (!toShipped) dayAsked = day;
     }
   }
-  const std::string night = !wanted.cityLights ? "" : wanted.nightMap.empty() ? kDefaultNightMap : wanted.nightMap;
+  const std::string nightName =
+      !wanted.cityLights ? "" : wanted.nightMap.empty() ? kDefaultNightMap : wanted.nightMap;
+  const std::string night = versionOf(nightName);
   if (night != nightAsked) {
     nightAsked = night;
     nightProblem.clear();
     std::string why;
     if (night.empty()) {
       nightMap.release();
-    } else if (!readMapFile(night, &nightMap, &why)) {
+    } else if (!readMapFile(nightName, &nightMap, &why)) {
       nightMap.release();
       nightProblem = "City lights: " + why + "; drawn without them";
       problems->push_back(nightProblem);

@@ -24,7 +24,7 @@ constexpr char kDefaultNightMap[] = "/usr/share/xplanet/images/night.jpg";
 extern Looks looks;
 
 /// Puts `wanted` in force, reading the maps it names when they are not the
-/// ones held. A map that cannot be read is one line in *problems, and the
+/// ones held (another name, or the file changed since). A map that cannot be read is one line in *problems, and the
 /// picture goes on without it: mundo.pcx by day, no lights by night.
 void setLooks(const Looks& wanted, std::vector<std::string>* problems);
 /// Why the maps named now could not be read, one line a map; empty when

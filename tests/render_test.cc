@@ -11,6 +11,7 @@
 #include "picture/earthmap.h"
 #include "picture/globe.h"
 #include "picture/looks.h"
+#include "picture/png_file.h"
 #include "picture/sun_position.h"
 #include "globe/render_once.h"
 #include "globe/state.h"
@@ -474,6 +475,40 @@ TEST_F(LooksTest, CityLightsShowWhereTheirPlaceIsInNight) {
 // Full light on a white map: the classic picture has background or white,
 // nothing between; smooth gives the limb's pixels their share, all of them
 // within a pixel of the circle.
+// A night map is read when named, again when its file changes, tried
+// again when a missing one appears, and not read while nothing changes.
+TEST_F(LooksTest, MapsAreReadAgainWhenTheirFileChanges) {
+  const auto writeMap = [](uint8_t value) {
+    std::vector<uint8_t> pixels(4 * 2 * 3, value);
+    std::string why;
+    ASSERT_TRUE(writePngFile(pixels.data(), 4, 2, "lights.png", &why)) << why;
+  };
+  Looks wanted;
+  wanted.cityLights = true;
+  wanted.nightMap = "lights.png";
+  std::vector<std::string> problems;
+  setLooks(wanted, &problems);
+  EXPECT_EQ(problems, std::vector<std::string>{
+                          "City lights: lights.png: No such file or directory; drawn without them"});
+  EXPECT_EQ(nightMap.pixels, nullptr);
+  writeMap(10);
+  problems.clear();
+  setLooks(wanted, &problems);
+  EXPECT_TRUE(problems.empty());
+  ASSERT_NE(nightMap.pixels, nullptr);
+  EXPECT_EQ(nightMap.pixels[0], 10);
+  const uint8_t* held = nightMap.pixels;
+  setLooks(wanted, &problems);
+  EXPECT_EQ(nightMap.pixels, held);  // unchanged: not read again
+  unlink("lights.png");  // a new file under the same name
+  writeMap(20);
+  setLooks(wanted, &problems);
+  EXPECT_EQ(nightMap.pixels[0], 20);
+  setLooks(Looks(), &problems);
+  EXPECT_EQ(nightMap.pixels, nullptr);
+  EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(LooksTest, SmoothLimbBlendsOnlyTheEdge) {
   settings.ambientLight = 99;
   const auto between = [&] {
