@@ -56,13 +56,17 @@ const Key kKeys[] = {
      }},
 };
 
-// The key of a "key = value" line; empty for a comment, a blank line or
-// any other line.
-std::string keyOf(const std::string& line) {
+enum class Line { blank, setting, other };  // blank: a comment too
+
+// What a line is; a setting's key and value in *key and *value.
+Line lineKind(const std::string& line, std::string* key, std::string* value) {
   const std::string t = trimmed(line);
+  if (t.empty() || t[0] == '#') return Line::blank;
   const size_t eq = t.find('=');
-  if (t.empty() || t[0] == '#' || eq == std::string::npos) return "";
-  return trimmed(t.substr(0, eq));
+  if (eq == std::string::npos) return Line::other;
+  *key = trimmed(t.substr(0, eq));
+  *value = trimmed(t.substr(eq + 1));
+  return Line::setting;
 }
 
 }  // namespace
@@ -74,14 +78,13 @@ ConfSettings parseConf(const std::string& text, std::vector<std::string>* proble
   for (std::string line; std::getline(lines, line);) {
     ++at;
     const std::string where = std::string(kConfFile) + ":" + std::to_string(at) + ": ";
-    line = trimmed(line);
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) {
+    std::string key, value;
+    const Line kind = lineKind(line, &key, &value);
+    if (kind == Line::blank) continue;
+    if (kind == Line::other) {
       problems->push_back(where + "not a \"key = value\" line");
       continue;
     }
-    const std::string key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
     const Key* known = nullptr;
     for (const Key& k : kKeys)
       if (key == k.name) known = &k;
@@ -106,11 +109,13 @@ std::string withConfValue(const std::string& text, const std::string& key, const
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   const std::string set = key + " = " + value;
   bool found = false;
-  for (size_t k = lines.size(); k-- > 0 && !found;)
-    if (keyOf(lines[k]) == key) {
+  for (size_t k = lines.size(); k-- > 0 && !found;) {
+    std::string lineKey, lineValue;
+    if (lineKind(lines[k], &lineKey, &lineValue) == Line::setting && lineKey == key) {
       lines[k] = set;
       found = true;
     }
+  }
   if (!found) lines.push_back(set);
   std::string out;
   for (const std::string& line : lines) out += line + "\n";

@@ -298,7 +298,7 @@ int globeMain() {
   creatingImage = 0;
   // Said at once, not after the start-up delay.
   if (!screenVariableValid())
-    fatalError("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)");
+    fatalError(kScreenVariableProblem);
   quitRequested = 0;
   bool tookOver;
   if (!createNames(consoleInteractive(), &tookOver)) return 1;

@@ -12,6 +12,9 @@ constexpr char kBackgroundNote[] = "background";
 /// Whether a lock's note is a background copy's; *session gets its key.
 bool isBackgroundNote(const std::string& note, std::string* session);
 
+/// Said when HELIORAMA_SCREEN is set but not a size.
+constexpr char kScreenVariableProblem[] = "HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)";
+
 /// How long a copy with a terminal waits for a background copy to stop.
 constexpr int kTakeOverSeconds = 10;
 

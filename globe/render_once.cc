@@ -9,6 +9,7 @@
 
 #include "desktop/desktop.h"
 #include "globe/conf_file.h"
+#include "globe/driver.h"
 #include "globe/settings.h"
 #include "globe/state.h"
 #include "picture/bitmap.h"
@@ -83,7 +84,7 @@ int renderOnce(int argc, char** argv) {
   if (!enterUserDirectory("mundo.pcx", &why)) return fail(why);
   if (!size) {
     // The first monitor, as the image cycle finds it; nothing is shown.
-    if (!screenVariableValid()) return fail("HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767");
+    if (!screenVariableValid()) return fail(kScreenVariableProblem);
     if (WinQueryObject("<WP_DESKTOP>")) setScreenSizeSource(desktopScreenSize);
     width = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
     height = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);

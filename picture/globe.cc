@@ -284,6 +284,10 @@ void smoothLimb() {
     const double outer = (r + 0.5) * (r + 0.5) - y * y, inner = (r - 0.5) * (r - 0.5) - y * y;
     if (outer < 0) continue;
     const int64_t w = i > 0 && i < d ? halfWidth(i) : 0;  // the row's painted half-width
+    // Outside the painted pixels the colour comes from the nearest painted
+    // row (above or below the globe, the first or last one).
+    const int64_t nearest = std::clamp<int64_t>(i, 1, d - 1);
+    const int64_t edge = nearest == i ? w : halfWidth(nearest);
     const auto blend = [&](int64_t x) {
       const double cover = std::clamp(r + 0.5 - std::hypot(static_cast<double>(x), y), 0.0, 1.0);
       uint8_t* p = pixelAt(i, x);
@@ -292,9 +296,6 @@ void smoothLimb() {
       if (w > 0 && std::abs(x) <= w) {
         for (int k = 0; k < 3; ++k) b.colour[k] = p[k] * cover + background[k] * (1 - cover);
       } else {
-        // Above or below the painted rows, the nearest painted one.
-        const int64_t nearest = std::clamp<int64_t>(i, 1, d - 1);
-        const int64_t edge = halfWidth(nearest);
         const uint8_t* source = pixelAt(nearest, std::clamp(x, -edge, edge));
         if (!source || edge <= 0) return;
         for (int k = 0; k < 3; ++k) b.colour[k] = source[k] * cover + p[k] * (1 - cover);
