@@ -53,6 +53,7 @@ const DATETIME kWhen = {15, 30, 0, 0, 16, 12, 2026};
 void setUp(int width, int height) {
   loadMap();
   screenWidth = pictureWidth = width;
+  pictureStride = static_cast<size_t>(width) * 3;
   screenHeight = pictureHeight = height;
   frame.assign(static_cast<size_t>(width) * height * 3 + 1, 0);
   frameBuffer = frame.data();
@@ -135,7 +136,7 @@ void BM_WholeImage(benchmark::State& state) {
   for (int k = 0; k < monitors; ++k) layout.monitors.push_back({"", k * screenWidth, 0, screenWidth, screenHeight});
   const auto refresh = [&] {
     const std::vector<DesktopPicture> pictures = drawFrame(layout, kWhen, imagePath);
-    for (const DesktopPicture& p : pictures) writeImageFile(p.rows, p.width, p.height, p.path);
+    for (const DesktopPicture& p : pictures) writeImageFile(p);
     if (desktop && !desktopShow(desktop, pictures)) state.SkipWithError(desktopError().c_str());
   };
   const auto first = std::chrono::steady_clock::now();
@@ -177,7 +178,7 @@ void BM_LooksImage(benchmark::State& state) {
   const DesktopLayout layout = {screenWidth, screenHeight, false, {{"", 0, 0, screenWidth, screenHeight}}};
   settings.cityDiameter = 0;
   for (auto _ : state) {
-    for (const DesktopPicture& p : drawFrame(layout, kWhen, path)) writeImageFile(p.rows, p.width, p.height, p.path);
+    for (const DesktopPicture& p : drawFrame(layout, kWhen, path)) writeImageFile(p);
   }
   unlink(path.c_str());
   looks = Looks();

@@ -17,9 +17,11 @@ using HOBJECT = uint32_t;
 /// bottom first, blue-green-red, unpadded; null: read from the file) and the
 /// bitmap file at path, which the desktop may name.
 struct DesktopPicture {
-  const uint8_t* rows;
+  const uint8_t* rows;  // bottom row first, blue-green-red
   int width, height;
   std::string path;
+  size_t stride = 0;  // bytes from one row to the next; 0: width * 3
+  size_t rowBytes() const { return stride ? stride : static_cast<size_t>(width) * 3; }
 };
 
 /// A monitor: its size in the pixels of its picture, which are the

@@ -184,17 +184,21 @@ struct Session {
   Pixmap ours = None;        // the picture this connection published,
   int oursWidth = 0, oursHeight = 0;  // drawn over by the next
   Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
-  std::unique_ptr<ServerImage> image;
+  std::unique_ptr<ServerImage> bands[2];  // kept while the picture's width stays
 };
 // Never destroyed: no X request at exit, where a server that stopped
 // answering would hold the process.
 Session& session = *new Session;
 
+// Rows a band of the picture has on its way to the server: two bands of
+// 32 rows of a 4K picture hold 1 MB, kept from one refresh to the next (a
+// whole picture in shared memory would hold 33 MB, taken afresh each time).
+constexpr int kBandRows = 32;
+
 // A screen-sized pixmap: a picture of the screen's size as it is, another
 // centred on every monitor (cut to the monitor where it is larger), on the
 // background colour. The pixmap is ours on show, unless the screen changed
-// size. The image in shared memory goes once the server has the picture:
-// between refreshes only the server's pixmap holds it.
+// size.
 Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
   const int screen = DefaultScreen(d);
   Visual* visual = DefaultVisual(d, screen);
@@ -202,11 +206,12 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     *error = "the X display has no true-colour visual";
     return None;
   }
-  std::unique_ptr<ServerImage>& image = session.image;
-  if (pic.rows) {
-    if (!image || !image->fits(pic.width, pic.height))
-      image = std::make_unique<ServerImage>(d, pic.width, pic.height);
+  const int band = std::min(kBandRows, pic.height);
+  for (std::unique_ptr<ServerImage>& image : session.bands) {
+    if (!pic.rows) break;
+    if (!image || !image->fits(pic.width, band)) image = std::make_unique<ServerImage>(d, pic.width, band);
     if (!image->ok()) {
+      image.reset();
       *error = "no memory for the picture";
       return None;
     }
@@ -225,22 +230,23 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     XSetForeground(d, gc, pic.rows ? x11Pixel(d, pic.at(0, 0)) : BlackPixel(d, screen));
     XFillRectangle(d, pm, gc, 0, 0, width, height);
   }
-  // In bands: the server copies one band while the next is converted.
-  const int band = std::max(1, pic.height / 8);
-  for (int from = 0; pic.rows && from < pic.height; from += band) {
+  // In bands, two in turn: the server copies one while the next is
+  // converted, and has read a band before it is filled again.
+  for (int from = 0, k = 0; pic.rows && from < pic.height; from += band, k ^= 1) {
     const int to = std::min(pic.height, from + band);
-    image->fill(pic, from, to);
+    if (from >= 2 * band) XSync(d, False);
+    ServerImage& image = *session.bands[k];
+    image.fill(pic, from, to);
     for (const Area& m : all) {
       const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;
       const int x0 = std::max(left, m.x), y0 = std::max(top + from, m.y);
       const int x1 = std::min(left + pic.width, m.x + m.width);
       const int y1 = std::min(top + to, m.y + m.height);
-      if (x1 > x0 && y1 > y0) image->put(pm, gc, x0 - left, y0 - top, x0, y0, x1 - x0, y1 - y0);
+      if (x1 > x0 && y1 > y0) image.put(pm, gc, x0 - left, y0 - top - from, x0, y0, x1 - x0, y1 - y0);
     }
     XFlush(d);
   }
   XFreeGC(d, gc);
-  image.reset();  // after the server has read it (a round trip)
   session.oursWidth = width;
   session.oursHeight = height;
   return pm;
@@ -250,7 +256,7 @@ Display* connection(std::string* error) {
   const char* name = getenv("DISPLAY");
   const std::string wanted = name ? name : "";
   if (session.display && (connectionLost || wanted != session.name)) {
-    session.image.reset();
+    for (std::unique_ptr<ServerImage>& image : session.bands) image.reset();
     XCloseDisplay(session.display);
     session = Session();
   }
@@ -422,7 +428,7 @@ class X11 : public Desktop {
     X11Picture pic;
     std::vector<uint8_t> file;
     if (picture.rows) {
-      pic = {picture.rows, static_cast<size_t>(picture.width) * 3, picture.width, picture.height};
+      pic = {picture.rows, picture.rowBytes(), picture.width, picture.height};
     } else if (!readBitmap(picture.path, &file, &pic)) {
       *err = "cannot read " + picture.path;
       return false;

@@ -4,6 +4,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,12 +94,14 @@ void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
                       __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && visual->red_mask == 0xff0000 &&
                       visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
   const PixelFormat format(visual);
+  toY = std::min(toY, fromY + image_->height);
   for (int y = fromY; y < toY; ++y) {
     const uint8_t* p = pic.at(0, y);
+    const int to = y - fromY;
     if (direct) {
       // The usual 24-bit visual: blue, green, red, 0 in memory. Four
       // pixels come from three 32-bit words: a refresh converts millions.
-      auto* out = reinterpret_cast<uint32_t*>(image_->data + static_cast<size_t>(y) * image_->bytes_per_line);
+      auto* out = reinterpret_cast<uint32_t*>(image_->data + static_cast<size_t>(to) * image_->bytes_per_line);
       int x = 0;
       for (; x + 4 <= pic.width; x += 4, p += 12) {
         uint32_t w[3];
@@ -111,7 +114,7 @@ void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
       for (; x < pic.width; ++x, p += 3)
         out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
     } else {
-      for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, y, format.pixel(p));
+      for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, to, format.pixel(p));
     }
   }
 }

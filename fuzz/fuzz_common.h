@@ -33,6 +33,7 @@ inline void fuzzMap() {
 inline void fuzzFrame(int32_t width, int32_t height) {
   free(frameBuffer);
   screenWidth = pictureWidth = width;
+  pictureStride = static_cast<size_t>(width) * 3;
   screenHeight = pictureHeight = height;
   frameBuffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * height * 3));
 }

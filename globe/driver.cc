@@ -236,7 +236,7 @@ std::vector<DesktopPicture> runImageCycle() {
     std::vector<DesktopPicture> frame = drawFrame(currentLayout(), now, imagePath);
     // A frame cut short by a stop is neither written nor shown.
     bool made = !quitRequested;
-    for (const DesktopPicture& p : frame) made = made && writeImageFile(p.rows, p.width, p.height, p.path);
+    for (const DesktopPicture& p : frame) made = made && writeImageFile(p);
     if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
       removeImages(shown);
       shown = frame;

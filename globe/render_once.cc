@@ -106,8 +106,8 @@ int renderOnce(int argc, char** argv) {
   const std::vector<DesktopPicture> pictures = drawFrame(layout, dateTimeOf(when, 0), file);
   const DesktopPicture& p = pictures.front();
   if (endsWith(file, ".bmp")) {
-    writeImageFile(p.rows, p.width, p.height, file);  // a failure ends globe with its message
-  } else if (!writePngFile(p.rows, p.width, p.height, file, &why)) {
+    writeImageFile(p);  // a failure ends globe with its message
+  } else if (!writePngFile(p, &why)) {
     return fail(why);
   }
   releaseFrame();

@@ -11,19 +11,20 @@
 
 void fillBackground() {
   const size_t rowBytes = static_cast<size_t>(pictureWidth) * 3;
-  const size_t total = rowBytes * pictureHeight;
-  if (total == 0) return;
+  if (rowBytes == 0 || pictureHeight <= 0) return;
   const uint8_t pixel[3] = {settings.backgroundBlue, settings.backgroundGreen,
                             settings.backgroundRed};
+  if (frameIsZero && !(pixel[0] | pixel[1] | pixel[2])) return;
+  // The first row by doubling its painted part, the others copied from it;
+  // the padding between rows is left alone (zero, as the file wants it).
   memcpy(frameBuffer, pixel, 3);
-  // Double the painted part until the frame is full, in steps small enough
-  // that a stop is seen at once (a step stays a whole number of pixels).
-  constexpr size_t kMostPerStep = 3 << 22;
-  for (size_t done = 3; done < total && !quitRequested;) {
-    const size_t n = std::min({done, total - done, kMostPerStep});
+  for (size_t done = 3; done < rowBytes && !quitRequested;) {
+    const size_t n = std::min(done, rowBytes - done);
     memcpy(frameBuffer + done, frameBuffer, n);
     done += n;
   }
+  for (int32_t y = 1; y < pictureHeight && !quitRequested; ++y)
+    memcpy(frameBuffer + y * pictureStride, frameBuffer, rowBytes);
 }
 
 namespace {
@@ -38,7 +39,7 @@ void paintSquare(int64_t column, int64_t row, int64_t size, const uint8_t bgr[3]
   const int64_t r0 = std::max<int64_t>(row, 0);
   const int64_t r1 = std::min<int64_t>(row + size, pictureHeight);
   for (int64_t y = r0; y < r1; ++y)
-    for (int64_t x = c0; x < c1; ++x) memcpy(frameBuffer + (y * pictureWidth + x) * 3, bgr, 3);
+    for (int64_t x = c0; x < c1; ++x) memcpy(frameBuffer + y * pictureStride + x * 3, bgr, 3);
 }
 
 void paintMarker(int32_t x, int32_t y, const uint8_t bgr[3]) {

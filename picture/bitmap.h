@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "desktop/desktop.h"
 #include "shared/bmp_layout.h"
 
-/// Writes a picture (rows bottom first, blue-green-red, unpadded) to path,
-/// replacing it whole. Ends globe with
+/// Writes a picture to its path, replacing the file whole: in one piece
+/// when its rows are padded as the file has them (the padding zero). Ends globe with
 /// "Error opening output file" when the file cannot be created, and with
 /// "Error writing output file" when the data cannot be written. False, and
 /// nothing written, when a stop was asked for during the write.
-bool writeImageFile(const uint8_t* pixels, int32_t width, int32_t height, const std::string& path);
+bool writeImageFile(const DesktopPicture& picture);

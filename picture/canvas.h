@@ -22,8 +22,13 @@ extern int32_t pictureWidth;
 extern int32_t pictureHeight;
 extern int32_t pictureMargin;
 /// pictureWidth x pictureHeight pixels of blue, green, red; row 0 is the
-/// bottom row of the picture.
+/// bottom row of the picture, rows pictureStride bytes apart (a monitor's
+/// picture may be drawn in place inside a wider spanned one).
 extern uint8_t* frameBuffer;
+extern size_t pictureStride;
+/// Set while the picture's memory is known to be all zero (fresh from the
+/// system): a black background then needs no filling.
+extern bool frameIsZero;
 
 /// Light values of the current image, from the settings.
 extern double ambientFactor;

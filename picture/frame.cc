@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "picture/backdrop.h"
 #include "picture/globe.h"
@@ -37,39 +35,114 @@ std::string picturePath(const std::string& path, size_t k) {
 
 namespace {
 
+// A picture's memory: rows padded to four bytes as the image file has them,
+// so that the file is written from it in one piece.
 struct Canvas {
   int width = 0, height = 0;
-  std::unique_ptr<uint8_t[]> pixels;
+  size_t stride = 0;
+  PageMemory memory;
 };
 
 std::vector<Canvas> drawn;  // one per monitor size, while a frame is made
 Canvas spanning;
 
 void allocate(Canvas* c, int width, int height) {
-  c->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(width) * height * 3 + 1]);
-  if (!c->pixels) fatalError("Not enough memory for the image");
+  c->stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  if (!c->memory.take(c->stride * height)) fatalError("Not enough memory for the image");
   c->width = width;
   c->height = height;
 }
 
-void drawOn(Canvas* c, int32_t margin) {
-  pictureWidth = c->width;
-  pictureHeight = c->height;
+// Where a picture of width x height is drawn: a canvas of its own, or a
+// monitor's place in the spanned one.
+struct Area {
+  uint8_t* rows;
+  size_t stride;
+  int width, height;
+};
+
+void drawOn(const Area& a, int32_t margin) {
+  pictureWidth = a.width;
+  pictureHeight = a.height;
   pictureMargin = margin;
-  frameBuffer = c->pixels.get();
+  pictureStride = a.stride;
+  frameBuffer = a.rows;
 }
 
-// The monitor's picture into the spanning one at its place (rows are bottom
-// first), cut to it.
-void place(const Canvas& from, const Monitor& m) {
+// A picture composed on memory fresh from the system, or filled with the
+// background colour already.
+void composeOn(const Area& a, int32_t margin, const DATETIME& now) {
+  drawOn(a, margin);
+  frameIsZero = true;
+  composeFrame(now);
+  frameIsZero = false;
+}
+
+Area whole(const Canvas& c) { return {c.memory.data(), c.stride, c.width, c.height}; }
+
+// The monitor's place in the spanning picture (rows are bottom first).
+Area placeOf(const Monitor& m) {
+  const int bottom = spanning.height - m.y - m.height;
+  return {spanning.memory.data() + static_cast<size_t>(bottom) * spanning.stride + static_cast<size_t>(m.x) * 3,
+          spanning.stride, m.width, m.height};
+}
+
+bool inside(const Monitor& m) {
+  return m.x >= 0 && m.y >= 0 && m.width <= spanning.width - m.x && m.height <= spanning.height - m.y;
+}
+
+bool overlaps(const Monitor& a, const Monitor& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A monitor's picture into the spanning one at its place, cut to it.
+void place(const Area& from, const Monitor& m) {
   const int x0 = std::max(m.x, 0), x1 = std::min(m.x + from.width, spanning.width);
   for (int row = 0; row < from.height && x1 > x0; ++row) {
     const int top = m.y + from.height - 1 - row;  // from the top of the spanning picture
     if (top < 0 || top >= spanning.height) continue;
     const int to = spanning.height - 1 - top;
-    memcpy(spanning.pixels.get() + (static_cast<size_t>(to) * spanning.width + x0) * 3,
-           from.pixels.get() + (static_cast<size_t>(row) * from.width + (x0 - m.x)) * 3,
-           static_cast<size_t>(x1 - x0) * 3);
+    memmove(spanning.memory.data() + static_cast<size_t>(to) * spanning.stride + static_cast<size_t>(x0) * 3,
+            from.rows + static_cast<size_t>(row) * from.stride + static_cast<size_t>(x0 - m.x) * 3,
+            static_cast<size_t>(x1 - x0) * 3);
+  }
+}
+
+// The spanned picture: each monitor drawn in place where it lies wholly
+// inside and alone (no copy), a later one of the same size copied from it;
+// one that overlaps another or reaches outside drawn apart and placed, the
+// later monitors over the earlier ones.
+void drawSpanned(const DesktopLayout& layout, const DATETIME& now) {
+  allocate(&spanning, layout.width, layout.height);
+  drawOn(whole(spanning), 0);
+  frameIsZero = true;
+  fillBackground();  // where no monitor is
+  frameIsZero = false;
+  std::vector<std::pair<const Monitor*, Area>> sources;  // the first picture of each size
+  const auto sourceFor = [&](const Monitor& m) -> const Area* {
+    for (const auto& [monitor, area] : sources)
+      if (monitor->width == m.width && monitor->height == m.height) return &area;
+    return nullptr;
+  };
+  for (const Monitor& m : layout.monitors) {
+    if (quitRequested) return;
+    const bool alone = inside(m) && std::none_of(layout.monitors.begin(), layout.monitors.end(), [&](const Monitor& o) {
+                         return &o != &m && overlaps(m, o);
+                       });
+    const Area* source = sourceFor(m);
+    if (alone && !source) {
+      composeOn(placeOf(m), marginFor(m.width, m.height), now);
+      sources.emplace_back(&m, placeOf(m));
+      continue;
+    }
+    if (!source) {
+      drawn.emplace_back();
+      allocate(&drawn.back(), m.width, m.height);
+      composeOn(whole(drawn.back()), marginFor(m.width, m.height), now);
+      sources.emplace_back(&m, whole(drawn.back()));
+      source = &sources.back().second;
+    }
+    place(*source, m);
   }
 }
 
@@ -81,34 +154,26 @@ void releaseFrame() {
 }
 
 std::vector<DesktopPicture> drawFrame(const DesktopLayout& layout, const DATETIME& now, const std::string& path) {
+  releaseFrame();
+  const Monitor& first = layout.monitors.front();
+  if (layout.spanned && !(layout.monitors.size() == 1 && first.x == 0 && first.y == 0 &&
+                          first.width == layout.width && first.height == layout.height)) {
+    drawSpanned(layout, now);
+    return {{spanning.memory.data(), spanning.width, spanning.height, path, spanning.stride}};
+  }
   // Each size once, in the order of the monitors: the first monitor's is
   // the first picture.
-  releaseFrame();
+  std::vector<DesktopPicture> pictures;
   for (const Monitor& m : layout.monitors) {
     const auto same = [&](const Canvas& c) { return c.width == m.width && c.height == m.height; };
     if (std::any_of(drawn.begin(), drawn.end(), same)) continue;
     drawn.emplace_back();
     allocate(&drawn.back(), m.width, m.height);
   }
-  for (Canvas& c : drawn) {
+  for (const Canvas& c : drawn) {
     if (quitRequested) break;
-    drawOn(&c, marginFor(c.width, c.height));
-    composeFrame(now);
+    composeOn(whole(c), marginFor(c.width, c.height), now);
+    pictures.push_back({c.memory.data(), c.width, c.height, picturePath(path, pictures.size()), c.stride});
   }
-  const Monitor& first = layout.monitors.front();
-  std::vector<DesktopPicture> pictures;
-  if (!layout.spanned || (layout.monitors.size() == 1 && first.x == 0 && first.y == 0 &&
-                          first.width == layout.width && first.height == layout.height)) {
-    spanning = Canvas();
-    for (const Canvas& c : drawn)
-      pictures.push_back({c.pixels.get(), c.width, c.height, picturePath(path, pictures.size())});
-    return pictures;
-  }
-  allocate(&spanning, layout.width, layout.height);
-  drawOn(&spanning, 0);
-  fillBackground();  // where no monitor is
-  for (const Monitor& m : layout.monitors)
-    for (const Canvas& c : drawn)
-      if (c.width == m.width && c.height == m.height) place(c, m);
-  return {{spanning.pixels.get(), spanning.width, spanning.height, path}};
+  return pictures;
 }

@@ -24,7 +24,8 @@ int32_t marginFor(int32_t width, int32_t height);
 std::string picturePath(const std::string& path, size_t k);
 
 /// Draws the pictures for `layout` at `now`, named after `path`, into
-/// memory held until releaseFrame(). Ends globe when memory runs out.
+/// memory held until releaseFrame(), rows padded to four bytes as the image
+/// file has them. Ends globe when memory runs out.
 std::vector<DesktopPicture> drawFrame(const DesktopLayout& layout, const DATETIME& now, const std::string& path);
 
 /// Frees the memory of the last frame's pictures (between refreshes, when

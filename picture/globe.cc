@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -121,6 +122,37 @@ inline double maxOf(double a, double b) { return a > b ? a : b; }
 // trunc(v) as a byte, clamped to 0..255 (only out-of-range settings need it).
 inline uint8_t toByte(double v) { return static_cast<uint8_t>(static_cast<int>(minOf(maxOf(v, 0), 255))); }
 
+// Pixels blue-green-red from their light and map colour (red-green-blue):
+// toByte(light * channel) each, two pixels at a time with SSE2 (the same
+// products, clamps and truncations).
+template <typename ColourOf>
+void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf) {
+  size_t k = 0;
+#ifdef __SSE2__
+  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
+  const auto bytes = [&](__m128d light, int a, int b) {
+    const __m128d v = _mm_mul_pd(light, _mm_cvtepi32_pd(_mm_set_epi32(0, 0, b, a)));
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, zero), top));
+  };
+  for (; k + 2 <= n; k += 2, out += 6) {
+    const uint8_t* p = colourOf(k);
+    const uint8_t* q = colourOf(k + 1);
+    const __m128d l0 = _mm_set1_pd(l[k]), l1 = _mm_set1_pd(l[k + 1]), l01 = _mm_set_pd(l[k + 1], l[k]);
+    const __m128i first = _mm_unpacklo_epi64(bytes(l0, p[2], p[1]), bytes(l01, p[0], q[2]));
+    const __m128i last = bytes(l1, q[1], q[0]);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(first, last), _mm_setzero_si128());
+    const uint64_t six = static_cast<uint64_t>(_mm_cvtsi128_si64(packed));
+    memcpy(out, &six, 6);
+  }
+#endif
+  for (; k < n; ++k, out += 3) {
+    const uint8_t* rgb = colourOf(k);
+    out[0] = toByte(l[k] * rgb[2]);
+    out[1] = toByte(l[k] * rgb[1]);
+    out[2] = toByte(l[k] * rgb[0]);
+  }
+}
+
 // The light of every pixel of a row first, then the colours: the same
 // operations in the same order as pixel by pixel, two at a time with SSE2.
 //   c = (sin theta sin phi) Cs + cos theta As + (sin theta cos phi) Bs
@@ -158,23 +190,10 @@ void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::ve
     v = v * direct;
     l[k] = v < ambient ? ambient : v;
   }
-  uint8_t* out = row.frameRow + xFirst * 3;
-  const uint32_t* column = t.mapColumn.data();
-  if (dayMap.trueColour) {
-    for (size_t k = 0; k < n; ++k, out += 3) {
-      const uint8_t* rgb = row.mapRow + 3 * static_cast<size_t>(column[k]);
-      out[0] = toByte(l[k] * rgb[2]);
-      out[1] = toByte(l[k] * rgb[1]);
-      out[2] = toByte(l[k] * rgb[0]);
-    }
-  } else {
-    for (size_t k = 0; k < n; ++k, out += 3) {
-      const uint8_t* rgb = dayMap.palette[row.mapRow[column[k]]];
-      out[0] = toByte(l[k] * rgb[2]);
-      out[1] = toByte(l[k] * rgb[1]);
-      out[2] = toByte(l[k] * rgb[0]);
-    }
-  }
+  if (dayMap.trueColour)
+    paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k]); });
+  else
+    paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return dayMap.palette[row.mapRow[t.mapColumn[k]]]; });
 }
 
 // A map's colour at a longitude (in turns, as the columns count it) and
@@ -269,7 +288,7 @@ void smoothLimb() {
   const auto pixelAt = [&](int64_t i, int64_t x) -> uint8_t* {
     const int64_t row = margin + i, column = cx + x;
     if (row < 0 || row >= pictureHeight || column < 0 || column >= pictureWidth) return nullptr;
-    return frameBuffer + (row * pictureWidth + column) * 3;
+    return frameBuffer + row * pictureStride + column * 3;
   };
   const double background[3] = {static_cast<double>(settings.backgroundBlue),
                                 static_cast<double>(settings.backgroundGreen),
@@ -336,7 +355,7 @@ void drawGlobe() {
     uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), dayMap.height - 2);
     rows.push_back({w, sinT, std::cos(theta), theta / 3.1416,
                     dayMap.pixels + static_cast<size_t>(mr) * dayMap.width * planes,
-                    frameBuffer + ((margin + i) * pictureWidth + cx) * 3});
+                    frameBuffer + (margin + i) * pictureStride + cx * 3});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const GlobeRow& a, const GlobeRow& b) { return a.w < b.w; });

@@ -19,8 +19,9 @@ void failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 }  // namespace
 
-bool writePngFile(const uint8_t* pixels, int32_t width, int32_t height, const std::string& path,
-                  std::string* why) {
+bool writePngFile(const DesktopPicture& picture, std::string* why) {
+  const std::string& path = picture.path;
+  const int32_t width = picture.width, height = picture.height;
   ReplacingFile file;
   if (!file.open(path)) {
     *why = "cannot create " + path;
@@ -44,7 +45,7 @@ bool writePngFile(const uint8_t* pixels, int32_t width, int32_t height, const st
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int32_t y = height - 1; y >= 0; --y) {
-    const uint8_t* from = pixels + static_cast<size_t>(y) * width * 3;
+    const uint8_t* from = picture.rows + static_cast<size_t>(y) * picture.rowBytes();
     for (int32_t x = 0; x < width; ++x) {
       row[3 * x] = from[3 * x + 2];
       row[3 * x + 1] = from[3 * x + 1];

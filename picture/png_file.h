@@ -1,9 +1,9 @@
 // Writing a picture as PNG (by libpng), for --render.
 #pragma once
-#include <cstdint>
 #include <string>
 
-/// Writes a picture (rows bottom first, blue-green-red, unpadded) to path as
-/// an 8-bit RGB PNG, replacing it whole; false with the reason in *why.
-bool writePngFile(const uint8_t* pixels, int32_t width, int32_t height, const std::string& path,
-                  std::string* why);
+#include "desktop/desktop.h"
+
+/// Writes a picture to its path as an 8-bit RGB PNG, replacing the file
+/// whole; false with the reason in *why.
+bool writePngFile(const DesktopPicture& picture, std::string* why);

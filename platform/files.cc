@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -218,6 +219,22 @@ bool ReplacingFile::write(const void* data, size_t size) {
     }
   }
   return !failed_;
+}
+
+bool ReplacingFile::write(const void* first, size_t firstSize, const void* second, size_t secondSize) {
+  iovec pieces[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
+  ssize_t n;
+  do n = writev(fd_, pieces, 2);
+  while (n < 0 && errno == EINTR && !failed_);
+  if (n < 0 || failed_) {
+    failed_ = true;
+    return false;
+  }
+  // What a short write left, piece by piece.
+  const size_t done = static_cast<size_t>(n);
+  if (done < firstSize)
+    return write(static_cast<const char*>(first) + done, firstSize - done) && write(second, secondSize);
+  return write(static_cast<const char*>(second) + (done - firstSize), secondSize - (done - firstSize));
 }
 
 bool ReplacingFile::commit() {

@@ -110,6 +110,8 @@ class ReplacingFile {
   bool open(const std::string& path);
   /// Appends bytes; false (and the commit will fail) on a short write.
   bool write(const void* data, size_t size);
+  /// Appends two pieces with one system call where the system takes them.
+  bool write(const void* first, size_t firstSize, const void* second, size_t secondSize);
   /// Makes the new content the target. False if anything failed.
   bool commit();
   /// Drops the temporary file; the target stays as it was.

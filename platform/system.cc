@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -279,6 +281,36 @@ std::vector<std::string> processEnvironment(int pid) {
 }
 
 void returnFreeMemory() { malloc_trim(0); }
+
+PageMemory::PageMemory(PageMemory&& other) noexcept { *this = std::move(other); }
+
+PageMemory& PageMemory::operator=(PageMemory&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = other.data_;
+    size_ = other.size_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+bool PageMemory::take(size_t bytes) {
+  release();
+  if (bytes == 0) return true;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+  data_ = static_cast<uint8_t*>(p);
+  size_ = bytes;
+  return true;
+}
+
+void PageMemory::release() {
+  if (data_) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
 
 bool onBattery() {
   const char* chosen = getenv("HELIORAMA_POWER_SUPPLY_DIR");

@@ -54,6 +54,29 @@ bool onBattery();
 /// freed blocks otherwise).
 void returnFreeMemory();
 
+/// Zeroed memory for a large picture, taken from the system in whole pages
+/// and given back whole on release. Huge pages where the kernel offers them:
+/// a 4K picture then costs a dozen page faults, not six thousand.
+class PageMemory {
+ public:
+  PageMemory() = default;
+  ~PageMemory() { release(); }
+  PageMemory(PageMemory&& other) noexcept;
+  PageMemory& operator=(PageMemory&& other) noexcept;
+  PageMemory(const PageMemory&) = delete;
+  PageMemory& operator=(const PageMemory&) = delete;
+
+  /// Replaces what it holds with `bytes` of zeroes; false (holding
+  /// nothing) when the system has no room.
+  bool take(size_t bytes);
+  void release();
+  uint8_t* data() const { return data_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 /// A running process: its pid and command line.
 struct RunningProcess {
   int pid;

@@ -124,7 +124,7 @@ std::vector<uint8_t> distinctPixels() {
 TEST_F(EarthMapTest, PngMapIsTurnedLikeThePcx) {
   const std::vector<uint8_t> frame = distinctPixels();  // rows bottom first, blue-green-red
   std::string why;
-  ASSERT_TRUE(writePngFile(frame.data(), 4, 3, "map.png", &why)) << why;
+  ASSERT_TRUE(writePngFile({frame.data(), 4, 3, "map.png"}, &why)) << why;
   EarthMap map;
   ASSERT_TRUE(readMapFile("map.png", &map, &why)) << why;
   ASSERT_EQ(map.width, 4u);
@@ -146,8 +146,8 @@ TEST_F(EarthMapTest, PngMapIsTurnedLikeThePcx) {
 TEST_F(EarthMapTest, BadMapFilesAreNamedAndChangeNothing) {
   const std::vector<uint8_t> frame = distinctPixels();
   std::string why;
-  ASSERT_TRUE(writePngFile(frame.data(), 4, 3, "good.png", &why));
-  ASSERT_TRUE(writePngFile(frame.data(), 1, 1, "tiny.png", &why));
+  ASSERT_TRUE(writePngFile({frame.data(), 4, 3, "good.png"}, &why));
+  ASSERT_TRUE(writePngFile({frame.data(), 1, 1, "tiny.png"}, &why));
   std::ifstream in("good.png", std::ios::binary);
   const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   writeBytes("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));

@@ -51,6 +51,7 @@ class RenderTest : public InTempDir {
 
   void useScreen(int32_t w, int32_t h) {
     screenWidth = pictureWidth = w;
+    pictureStride = static_cast<size_t>(w) * 3;
     screenHeight = pictureHeight = h;
     storage.assign(static_cast<size_t>(w) * h * 3 + 2 * kGuardBytes, kGuard);
     frameBuffer = storage.data() + kGuardBytes;
@@ -481,7 +482,7 @@ TEST_F(LooksTest, MapsAreReadAgainWhenTheirFileChanges) {
   const auto writeMap = [](uint8_t value) {
     std::vector<uint8_t> pixels(4 * 2 * 3, value);
     std::string why;
-    ASSERT_TRUE(writePngFile(pixels.data(), 4, 2, "lights.png", &why)) << why;
+    ASSERT_TRUE(writePngFile({pixels.data(), 4, 2, "lights.png"}, &why)) << why;
   };
   Looks wanted;
   wanted.cityLights = true;

@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""A refresh as a user gets it, beside Debian's xplanet in the same run.
+
+globe runs in tmux (an 80 x 25 panel) at 3840x2160; R is pressed REFRESHES
+times. For each press: the CPU the whole process spent on the picture (from
+/proc: user + system, all threads), and the time from the key to the
+picture published (the previous picture's file removed, which globe does
+only once the desktop took the new one). Three ways: the classic picture
+on the log desktop, every look on (log desktop), the classic picture on x11
+(Xvfb). Beside them: xplanet's CPU for one more image of the same size in
+one process (-num_times 3 less -num_times 1, halved), and the whole run of
+`globe --render` to a BMP with every look on against xplanet's whole run
+with its day and night maps.
+Run from the repository root: bench/refresh_bench.py [BUILD_DIR] [REFRESHES]"""
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+REFRESHES = int(sys.argv[2]) if len(sys.argv) > 2 else 12
+WIDTH, HEIGHT = 3840, 2160
+SIZE = "%dx%d" % (WIDTH, HEIGHT)
+TICKS = os.sysconf("SC_CLK_TCK")
+NIGHT = "/usr/share/xplanet/images/night.jpg"
+LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\n"
+# GLOBE.CFG: the defaults with the stars on and a 1 s start-up delay.
+CFG = struct.pack("<BiBBiiiiiiiBBBBBii", 0xFA, 0, 2, 1, 1, 0, 30, 26, 600, 25, 1, 255, 99, 0, 0, 0, 0, 0)
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime, dead threads included
+
+
+def wait_for(test, seconds=60, step=0.002):
+    deadline = time.monotonic() + seconds
+    while not test():
+        if time.monotonic() > deadline:
+            raise SystemExit("timed out")
+        time.sleep(step)
+
+
+class Panel:
+    """globe in a tmux session of its own."""
+
+    _count = 0
+
+    def __init__(self, work, env):
+        self.work = work
+        Panel._count += 1  # a server just told to stop may still hold its name
+        self.socket = "heliorama-bench-%d-%d" % (os.getpid(), Panel._count)
+        exports = " ".join("%s='%s'" % kv for kv in env.items())
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "bash", "--norc", "-c",
+                  "cd '%s' && env %s '%s'; sleep 600" % (work, exports, os.path.join(BUILD, "globe")))
+        shell = int(self.tmux("list-panes", "-F", "#{pane_pid}").split()[0])
+        wait_for(lambda: subprocess.run(["pgrep", "-P", str(shell), "-x", "globe"], capture_output=True).stdout)
+        self.pid = int(subprocess.run(["pgrep", "-P", str(shell), "-x", "globe"], capture_output=True,
+                                      text=True).stdout.split()[0])
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True).stdout
+
+    def sleeping(self):
+        return "Status: sleeping" in self.tmux("capture-pane", "-p")
+
+    def image(self, n):
+        return os.path.join(self.work, "ZGLOB%03d.BMP" % n)
+
+    def refreshes(self):
+        """CPU and key-to-picture seconds of each press of R."""
+        wait_for(lambda: os.path.exists(self.image(0)) and self.sleeping())
+        time.sleep(1)
+        cpu, wall = [], []
+        for n in range(1, REFRESHES + 1):
+            before = cpu_seconds(self.pid)
+            start = time.monotonic()
+            self.tmux("send-keys", "r")
+            wait_for(lambda: not os.path.exists(self.image(n - 1)))
+            wall.append(time.monotonic() - start)
+            wait_for(self.sleeping, step=0.02)
+            time.sleep(0.2)
+            cpu.append(cpu_seconds(self.pid) - before)
+        return cpu, wall
+
+    def close(self):
+        self.tmux("send-keys", "q")
+        time.sleep(0.5)
+        self.tmux("kill-server")
+
+
+def start_xvfb():
+    for n in range(300, 400):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n):
+            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", SIZE + "x24", "-nolisten", "tcp"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n), 10, 0.01)
+            return p, ":%d" % n
+    raise SystemExit("no free display")
+
+
+def run_cpu(command, cwd):
+    """CPU seconds and wall seconds of one whole process."""
+    start = time.monotonic()
+    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             env=dict(os.environ, HOME=cwd))
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    errors = child.stderr.read().decode()
+    child.stderr.close()
+    if status != 0 or errors:
+        sys.exit("%s failed: %s" % (command[0], errors))
+    return usage.ru_utime + usage.ru_stime, wall
+
+
+def xplanet(times):
+    """xplanet writing a BMP, as globe does (its PNG encoding costs more than its picture)."""
+    return ["xplanet", "-num_times", str(times), "-wait", "1", "-geometry", SIZE, "-output", "xplanet.bmp",
+            "-date", "20260621.180000", "-latitude", "0", "-longitude", "30"]
+
+
+def main():
+    if not shutil.which("xplanet") or not os.path.exists(NIGHT):
+        sys.exit("needs xplanet and xplanet-images (Debian packages)")
+    work = tempfile.mkdtemp(prefix="heliorama-refresh-bench-")
+    try:
+        shutil.copy("data/mundo.pcx", work)
+        shutil.copy(os.path.join(BUILD, "share", "users.nfo"), work)
+        runtime = os.path.join(work, ".runtime")
+        os.mkdir(runtime, 0o700)
+        base = {"XDG_RUNTIME_DIR": runtime, "HELIORAMA_LOCK_DIR": runtime, "TERM": "xterm"}
+
+        xp = [statistics.median(run_cpu(xplanet(t), work)[0] for _ in range(5)) for t in (1, 3)]
+        per_image = (xp[1] - xp[0]) / 2
+        print("%s, %d presses of R; CPU per picture from /proc, key to published picture" % (SIZE, REFRESHES))
+        print("xplanet, one more image in one process: %.0f ms CPU" % (per_image * 1000))
+        print("%-24s %14s %14s %10s" % ("", "CPU ms (mean)", "key->pic ms", "/xplanet"))
+
+        def measure(name, env, conf=""):
+            with open(os.path.join(work, "GLOBE.CFG"), "wb") as f:
+                f.write(CFG)
+            with open(os.path.join(work, "heliorama.conf"), "w") as f:
+                f.write(conf)
+            for stale in os.listdir(work):
+                if stale.startswith("ZGLOB"):
+                    os.remove(os.path.join(work, stale))
+            panel = Panel(work, dict(base, **env))
+            try:
+                cpu, wall = panel.refreshes()
+            finally:
+                panel.close()
+            if os.environ.get("BENCH_VERBOSE"):
+                print("  cpu", [round(c * 1000) for c in cpu], "wall", [round(w * 1000) for w in wall])
+            # The mean: /proc counts CPU in ticks of 10 ms.
+            print("%-24s %14.1f %14.0f %10.3f" % (name, statistics.mean(cpu) * 1000,
+                                                  statistics.median(wall) * 1000,
+                                                  statistics.mean(cpu) / per_image))
+            return statistics.mean(cpu)
+
+        log = {"HELIORAMA_DESKTOP": "log:" + os.path.join(work, ".log"), "HELIORAMA_SCREEN": SIZE}
+        classic = measure("classic, log desktop", log)
+        measure("every look, log desktop", log, LOOKS)
+        xvfb, display = start_xvfb()
+        try:
+            x11 = measure("classic, x11 (Xvfb)", {"HELIORAMA_DESKTOP": "x11", "DISPLAY": display})
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+        print("x11 against the log desktop: %.2f" % (x11 / classic))
+
+        with open(os.path.join(work, "heliorama.conf"), "w") as f:
+            f.write(LOOKS)
+        globe = [os.path.join(BUILD, "globe"), "--render", "picture.bmp", "--at", "2026-06-21T18:00Z",
+                 "--size", SIZE]
+        mine = statistics.median(run_cpu(globe, work)[0] for _ in range(5))
+        theirs = statistics.median(run_cpu(xplanet(1), work)[0] for _ in range(3))
+        print("whole run, every look on, 4K BMP: globe --render %.0f ms CPU, xplanet %.0f ms: %.3f"
+              % (mine * 1000, theirs * 1000, mine / theirs))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+main()
