@@ -72,6 +72,33 @@ void computeSunGeometryAt(const DATETIME& now) {
 
 namespace {
 
+// Smooth sampling's two columns at a longitude or two rows at a
+// colatitude, and the share of the second: the centre of the pixel the
+// classic picture takes is at a whole position; columns wrap around the
+// globe, rows stop at the poles. Columns are worked out once for all the
+// rows of a width, rows once for a row.
+struct Between {
+  size_t first, second;
+  double share;
+};
+
+inline Between columnsAt(const EarthMap& m, double longitude) {
+  const double x = longitude * (m.width - 1) + 0.5;
+  const double x0 = std::floor(x);
+  // x0 lies in 0..width for a longitude in 0..1: no division needed then.
+  size_t c0 = static_cast<size_t>(x0);
+  c0 = c0 < m.width ? c0 : c0 % m.width;
+  return {c0, c0 + 1 < m.width ? c0 + 1 : 0, x - x0};
+}
+
+inline Between rowsAt(const EarthMap& m, double colatitude) {
+  const double y = colatitude * (m.height - 1) - 0.5;
+  const double y0 = std::floor(y);
+  const int64_t last = m.height - 1;
+  return {static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0), 0, last)),
+          static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0) + 1, 0, last)), y - y0};
+}
+
 struct GlobeRow {
   int64_t w;           // half-width in pixels
   double sinTheta, cosTheta;
@@ -87,6 +114,7 @@ struct ColumnTable {
   std::vector<double> sinPhi, cosPhi;
   std::vector<uint32_t> mapColumn;
   std::vector<double> longitude;  // phi in turns, for the looks' sampling
+  std::vector<Between> dayColumns, nightColumns;  // smooth sampling's
 
   void build(int64_t w, int64_t xFirst, int64_t xLast, bool withLongitude) {
     const size_t n = static_cast<size_t>(xLast - xFirst + 1);
@@ -106,6 +134,13 @@ struct ColumnTable {
       uint32_t mc = static_cast<uint32_t>(phi * columns / 6.2832);
       mapColumn[k] = std::min(mc, dayMap.width - 2) + 1;
     }
+    const auto columnsOf = [&](const EarthMap& m, std::vector<Between>* out) {
+      out->resize(looks.smooth && m.pixels ? longitude.size() : 0);
+      for (size_t k = 0; k < out->size(); ++k) (*out)[k] = columnsAt(m, longitude[k]);
+    };
+    columnsOf(dayMap, &dayColumns);
+    static const EarthMap none;
+    columnsOf(looks.cityLights ? nightMap : none, &nightColumns);
   }
 };
 
@@ -215,16 +250,9 @@ inline Colour nearestColour(const EarthMap& m, double longitude, double colatitu
   return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
 }
 
-inline Colour smoothColour(const EarthMap& m, double longitude, double colatitude) {
-  // The centre of the pixel the classic picture takes is at a whole
-  // position: columns wrap around the globe, rows stop at the poles.
-  const double x = longitude * (m.width - 1) + 0.5, y = colatitude * (m.height - 1) - 0.5;
-  const double x0 = std::floor(x), y0 = std::floor(y);
-  const double fx = x - x0, fy = y - y0;
-  const size_t c0 = static_cast<size_t>(x0) % m.width, c1 = (c0 + 1) % m.width;
-  const int64_t last = m.height - 1;
-  const size_t r0 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0), 0, last));
-  const size_t r1 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0) + 1, 0, last));
+inline Colour smoothColour(const EarthMap& m, const Between& columns, const Between& rows) {
+  const size_t c0 = columns.first, c1 = columns.second, r0 = rows.first, r1 = rows.second;
+  const double fx = columns.share, fy = rows.share;
   const uint8_t *a = mapPixel(m, r0, c0), *b = mapPixel(m, r0, c1);
   const uint8_t *c = mapPixel(m, r1, c0), *d = mapPixel(m, r1, c1);
   const double wa = (1 - fx) * (1 - fy), wb = fx * (1 - fy), wc = (1 - fx) * fy, wd = fx * fy;
@@ -247,6 +275,8 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
   const double ambient = ambientFactor, direct = lightFactor;
   const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
   const bool lights = looks.cityLights && nightMap.pixels;
+  const Between dayRows = looks.smooth ? rowsAt(dayMap, row.colatitude) : Between{};
+  const Between nightRows = looks.smooth && lights ? rowsAt(nightMap, row.colatitude) : Between{};
   uint8_t* out = row.frameRow + xFirst * 3;
   for (size_t k = 0; k < n; ++k, out += 3) {
     const double c = (sinT * t.sinPhi[k]) * sunC + cosTA + (sinT * t.cosPhi[k]) * sunB;
@@ -261,11 +291,11 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
       light = std::max(ambient, std::min(c + ambient, 1.0) * direct);
       night = c < 0 ? 1 : 0;
     }
-    Colour day = looks.smooth ? smoothColour(dayMap, t.longitude[k], row.colatitude)
+    Colour day = looks.smooth ? smoothColour(dayMap, t.dayColumns[k], dayRows)
                               : nearestColour(dayMap, t.longitude[k], row.colatitude);
     day = {day.red * light, day.green * light, day.blue * light};
     if (lights && night > 0) {
-      const Colour city = looks.smooth ? smoothColour(nightMap, t.longitude[k], row.colatitude)
+      const Colour city = looks.smooth ? smoothColour(nightMap, t.nightColumns[k], nightRows)
                                        : nearestColour(nightMap, t.longitude[k], row.colatitude);
       day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
     }
