@@ -14,10 +14,11 @@ import sys
 import tempfile
 import time
 
+from bench_process import cpu_seconds, start_xvfb
+
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 IDLE = int(sys.argv[2]) if len(sys.argv) > 2 else 60
 SIZE = "3840x2160"
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def threads_switches(pid):
@@ -38,24 +39,6 @@ def memory(pid):
             if key in ("VmRSS", "RssAnon", "RssFile", "RssShmem"):
                 values[key] = int(rest.split()[0]) / 1024
     return values
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
-
-
-def start_xvfb():
-    for n in range(300, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", SIZE + "x24", "-nolisten", "tcp", "-noreset"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(500):
-                if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                    return p, ":%d" % n
-                time.sleep(0.01)
-    raise SystemExit("no free display")
 
 
 def wait_for(test, seconds):
@@ -106,7 +89,7 @@ def main():
                                                   "logout->end"))
         globe = [os.path.join(BUILD, "globe")]
         first = os.path.join(work, "ZGLOB000.BMP")
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb(SIZE)
         env = dict(os.environ, PWD=work, DISPLAY=display, HELIORAMA_LOCK_DIR=lock, HELIORAMA_DESKTOP="x11")
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         measure("globe x11", globe, env, lambda: os.path.exists(first), xvfb)

@@ -17,7 +17,8 @@ import subprocess
 import json
 import sys
 import tempfile
-import time
+
+import bench_process
 
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
@@ -30,14 +31,7 @@ LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\n"
 
 def timed(command, cwd):
     """Wall seconds and peak resident MiB of one run."""
-    start = time.monotonic()
-    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
-    seconds = time.monotonic() - start
-    errors = child.stderr.read().decode()
-    child.stderr.close()
-    if status != 0 or errors:
-        sys.exit("%s failed: %s" % (command[0], errors))
+    seconds, usage = bench_process.run(command, cwd)
     return seconds, usage.ru_maxrss / 1024
 
 

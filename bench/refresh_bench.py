@@ -21,21 +21,16 @@ import sys
 import tempfile
 import time
 
+from bench_process import cpu_seconds, run, start_xvfb
+
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 REFRESHES = int(sys.argv[2]) if len(sys.argv) > 2 else 12
 WIDTH, HEIGHT = 3840, 2160
 SIZE = "%dx%d" % (WIDTH, HEIGHT)
-TICKS = os.sysconf("SC_CLK_TCK")
 NIGHT = "/usr/share/xplanet/images/night.jpg"
 LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\n"
 # GLOBE.CFG: the defaults with the stars on and a 1 s start-up delay.
 CFG = struct.pack("<BiBBiiiiiiiBBBBBii", 0xFA, 0, 2, 1, 1, 0, 30, 26, 600, 25, 1, 255, 99, 0, 0, 0, 0, 0)
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime, dead threads included
 
 
 def wait_for(test, seconds=60, step=0.002):
@@ -94,28 +89,10 @@ class Panel:
         self.tmux("kill-server")
 
 
-def start_xvfb():
-    for n in range(300, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", SIZE + "x24", "-nolisten", "tcp"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n), 10, 0.01)
-            return p, ":%d" % n
-    raise SystemExit("no free display")
-
-
 def run_cpu(command, cwd):
-    """CPU seconds and wall seconds of one whole process."""
-    start = time.monotonic()
-    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                             env=dict(os.environ, HOME=cwd))
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.monotonic() - start
-    errors = child.stderr.read().decode()
-    child.stderr.close()
-    if status != 0 or errors:
-        sys.exit("%s failed: %s" % (command[0], errors))
-    return usage.ru_utime + usage.ru_stime, wall
+    """CPU seconds of one whole process."""
+    _, usage = run(command, cwd, dict(os.environ, HOME=cwd))
+    return usage.ru_utime + usage.ru_stime
 
 
 def xplanet(times):
@@ -135,7 +112,7 @@ def main():
         os.mkdir(runtime, 0o700)
         base = {"XDG_RUNTIME_DIR": runtime, "HELIORAMA_LOCK_DIR": runtime, "TERM": "xterm"}
 
-        xp = [statistics.median(run_cpu(xplanet(t), work)[0] for _ in range(5)) for t in (1, 3)]
+        xp = [statistics.median(run_cpu(xplanet(t), work) for _ in range(5)) for t in (1, 3)]
         per_image = (xp[1] - xp[0]) / 2
         print("%s, %d presses of R; CPU per picture from /proc, key to published picture" % (SIZE, REFRESHES))
         print("xplanet, one more image in one process: %.0f ms CPU" % (per_image * 1000))
@@ -165,7 +142,7 @@ def main():
         log = {"HELIORAMA_DESKTOP": "log:" + os.path.join(work, ".log"), "HELIORAMA_SCREEN": SIZE}
         classic = measure("classic, log desktop", log)
         measure("every look, log desktop", log, LOOKS)
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb(SIZE)
         try:
             x11 = measure("classic, x11 (Xvfb)", {"HELIORAMA_DESKTOP": "x11", "DISPLAY": display})
         finally:
@@ -177,8 +154,8 @@ def main():
             f.write(LOOKS)
         globe = [os.path.join(BUILD, "globe"), "--render", "picture.bmp", "--at", "2026-06-21T18:00Z",
                  "--size", SIZE]
-        mine = statistics.median(run_cpu(globe, work)[0] for _ in range(5))
-        theirs = statistics.median(run_cpu(xplanet(1), work)[0] for _ in range(3))
+        mine = statistics.median(run_cpu(globe, work) for _ in range(5))
+        theirs = statistics.median(run_cpu(xplanet(1), work) for _ in range(3))
         print("whole run, every look on, 4K BMP: globe --render %.0f ms CPU, xplanet %.0f ms: %.3f"
               % (mine * 1000, theirs * 1000, mine / theirs))
     finally:
