@@ -2,22 +2,62 @@
 // Hyprland...): globe's own swaybg shows the picture on every output, as a
 // background layer over the user's own. Each picture gets a new swaybg,
 // started before the last one ends (no flash); the give-back ends globe's
-// swaybg, and the user's background shows again. One left running by a
-// keep stop (detached, with ZGLOBE.BMP) is found by the swaybg programs
-// that show a picture of globe's on this Wayland display.
+// swaybg, and the user's background shows again. The swaybg programs globe
+// started are recorded beside the lock by pid and start: one left running
+// by a keep stop (detached, with ZGLOBE.BMP) is found there, and no other
+// swaybg, of this user or another, is ever taken for ours.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "desktop/backend.h"
 #include "desktop/sway.h"
+#include "platform/files.h"
+#include "platform/sem.h"
 #include "platform/spawn.h"
+#include "platform/system.h"
 
 namespace {
 
 // Long enough for swaybg to put its picture up, or to refuse a compositor
 // without layer-shell.
 constexpr int kSettleMilliseconds = 300;
+
+// The record of globe's swaybg programs: a line "pid start" each.
+bool recordPath(std::string* path, std::string* err) { return privateFilePath("swaybg", path, err); }
+
+// The recorded swaybg programs still running as they were started: the
+// same pid and start, swaybg, this user's, in this session.
+std::vector<RunningProcess> recorded() {
+  std::vector<RunningProcess> found;
+  std::string path, text, why;
+  if (!recordPath(&path, &why) || !readRegularFile(path, kMostKernelValue, &text, &why)) return found;
+  std::stringstream lines(text);
+  int pid;
+  uint64_t started;
+  RunningProcess p;
+  while (lines >> pid >> started)
+    if (runningProcess(pid, &p) && p.started == started && p.argv[0].substr(p.argv[0].rfind('/') + 1) == "swaybg" &&
+        inThisSession(p))
+      found.push_back(p);
+  return found;
+}
+
+bool record(const std::vector<RunningProcess>& programs, std::string* err) {
+  std::string path, text;
+  if (!recordPath(&path, err)) return false;
+  if (programs.empty()) {
+    if (removeFile(path) || errno == ENOENT) return true;
+    *err = path + ": " + strerror(errno);
+    return false;
+  }
+  for (const RunningProcess& p : programs) text += std::to_string(p.pid) + " " + std::to_string(p.started) + "\n";
+  ReplacingFile file;
+  if (file.open(path) && file.write(text.data(), text.size()) && file.commit()) return true;
+  *err = "cannot write " + path;
+  return false;
+}
 
 class LayerShell : public Desktop {
  public:
@@ -29,12 +69,9 @@ class LayerShell : public Desktop {
       *err = "no Wayland display (WAYLAND_DISPLAY is not set)";
       return false;
     }
-    shown_.clear();
-    for (const SwaybgPicture& s : swaybgPictures(std::string("WAYLAND_DISPLAY=") + display)) {
-      if (!isGlobePicture(s.picture)) continue;  // the user's own background
-      now->emplace_back("@shown", s.picture);
-      shown_.push_back(s.pid);
-    }
+    shown_ = recorded();
+    for (const RunningProcess& p : shown_)
+      for (const std::string& picture : swaybgPictures(p.argv)) now->emplace_back("@shown", picture);
     return true;
   }
 
@@ -44,27 +81,35 @@ class LayerShell : public Desktop {
       if (err->find(strerror(ENOENT)) != std::string::npos) *err = "swaybg is not installed (Debian package swaybg)";
       return false;
     }
-    if (endsWithin(started, kSettleMilliseconds)) {
+    RunningProcess p;
+    if (endsWithin(started, kSettleMilliseconds) || !runningProcess(started, &p)) {
       *err = "swaybg ended at once: the compositor has no layer-shell";
       return false;
     }
+    // Recorded before the last ones end: a stop between leaves none unknown.
+    std::vector<RunningProcess> all = shown_;
+    all.push_back(p);
+    if (!record(all, err)) {
+      endProgram(started);
+      return false;
+    }
     end();
-    shown_ = {started};
-    return true;
+    shown_ = {p};
+    return record(shown_, err);
   }
 
-  bool giveBack(const Wallpaper&, const Wallpaper&, std::string*) override {
+  bool giveBack(const Wallpaper&, const Wallpaper&, std::string* err) override {
     end();
-    return true;
+    return record(shown_, err);
   }
 
  private:
   void end() {
-    for (int pid : shown_) endProgram(pid);
+    for (const RunningProcess& p : shown_) endProgram(p.pid);
     shown_.clear();
   }
 
-  std::vector<int> shown_;  // globe's swaybg now (as the last read or show found them)
+  std::vector<RunningProcess> shown_;  // globe's swaybg now (as the last read or show found them)
 };
 
 }  // namespace

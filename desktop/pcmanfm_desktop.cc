@@ -26,10 +26,16 @@ std::string settingsValue(const std::string& text, const std::string& key) {
   return "";
 }
 
-// The running desktop's profile: settings and commands go to it.
+// The profile of this session's desktop, this user's: settings and
+// commands go to it. Only a plain name, which stays inside the settings
+// directory.
 std::string PcmanfmDesktop::profile() const {
-  for (const RunningProcess& p : runningProcesses(f_.program))
-    if (const std::string named = pcmanfmProfile(p.argv); !named.empty()) return named;
+  for (const RunningProcess& p : runningProcesses(f_.program)) {
+    const std::string named = pcmanfmProfile(p.argv);
+    if (!named.empty() && named.size() <= 255 && named != "." && named != ".." &&
+        named.find('/') == std::string::npos && inThisSession(p))
+      return named;
+  }
   return f_.defaultProfile;
 }
 
@@ -47,7 +53,7 @@ bool PcmanfmDesktop::layout(DesktopLayout* layout, std::string* err) {
 bool PcmanfmDesktop::read(Wallpaper* now, std::string* err) {
   const std::string file = configHome() + "/" + f_.program + "/" + profile() + "/" + f_.settingsFile;
   std::string text;
-  if (!readRegularFile(file, &text, err)) return false;
+  if (!readRegularFile(file, kMostSettingsBytes, &text, err)) return false;
   for (const char* key : {f_.wallpaperKey, f_.modeKey})
     if (const std::string value = settingsValue(text, key); !value.empty()) now->emplace_back(key, value);
   return true;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr size_t kMostBytes = 1 << 20;  // a record is a few lines
 using Records = std::map<std::string, Wallpaper>;
 
 // Every desktop's record in the file at path; false when the file cannot be
@@ -26,9 +25,9 @@ bool loadAll(const std::string& path, Records* all, std::string* why) {
     *why = path + ": " + strerror(errno);
     return false;
   }
-  std::string text(kMostBytes + 1, '\0');
+  std::string text(kMostSettingsBytes + 1, '\0');
   text.resize(readFully(in.fd(), text.data(), text.size()));
-  if (text.size() > kMostBytes) {
+  if (text.size() > kMostSettingsBytes) {
     *why = path + " is too big for a wallpaper record";  // never rewritten shorter
     return false;
   }

@@ -2,6 +2,8 @@
 // current mode (physical pixels, sharp at any scale). sway cannot say what
 // it shows, but its configuration (`swaymsg -t get_config`) holds the
 // user's "output ... bg ..." lines: those are the wallpaper given back.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -57,8 +59,7 @@ class Sway : public Desktop {
     const char* sock = getenv("SWAYSOCK");
     seen_ = sock && *sock;  // swaybg carries it
     if (seen_)
-      for (const SwaybgPicture& shown : swaybgPictures(std::string("SWAYSOCK=") + sock))
-        now->emplace_back("@shown", shown.picture);
+      for (const std::string& shown : swayShownPictures(sock)) now->emplace_back("@shown", shown);
     return true;
   }
 
@@ -114,13 +115,22 @@ class Sway : public Desktop {
 
 }  // namespace
 
-std::vector<SwaybgPicture> swaybgPictures(const std::string& variable) {
-  std::vector<SwaybgPicture> found;
+std::vector<std::string> swaybgPictures(const std::vector<std::string>& argv) {
+  std::vector<std::string> found;
+  for (size_t k = 1; k + 1 < argv.size(); ++k)
+    if (argv[k] == "-i" || argv[k] == "--image") found.push_back(argv[k + 1]);
+  return found;
+}
+
+std::vector<std::string> swayShownPictures(const std::string& swaysock) {
+  std::vector<std::string> found;
+  struct stat socket;
+  if (stat(swaysock.c_str(), &socket) != 0) return found;
   for (const RunningProcess& p : runningProcesses("swaybg")) {
+    if (p.uid != socket.st_uid) continue;
     const std::vector<std::string> environment = processEnvironment(p.pid);
-    if (std::find(environment.begin(), environment.end(), variable) == environment.end()) continue;
-    for (size_t k = 1; k + 1 < p.argv.size(); ++k)
-      if (p.argv[k] == "-i" || p.argv[k] == "--image") found.push_back({p.pid, p.argv[k + 1]});
+    if (std::find(environment.begin(), environment.end(), "SWAYSOCK=" + swaysock) == environment.end()) continue;
+    for (std::string& picture : swaybgPictures(p.argv)) found.push_back(std::move(picture));
   }
   return found;
 }

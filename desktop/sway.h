@@ -13,12 +13,9 @@ DesktopLayout swayLayout(const std::string& json);
 /// The backgrounds in sway's configuration (`swaymsg -t get_config -r`,
 /// JSON): each output name with the arguments after its "bg".
 Wallpaper swayBackgrounds(const std::string& json);
-/// A swaybg program running now and the picture it shows (its -i argument).
-struct SwaybgPicture {
-  int pid;
-  std::string picture;
-};
-/// The swaybg programs whose environment holds `variable` ("NAME=value":
-/// sway's SWAYSOCK for those sway started, the WAYLAND_DISPLAY for those of
-/// a display), with their pictures.
-std::vector<SwaybgPicture> swaybgPictures(const std::string& variable);
+/// The pictures a swaybg command line shows (its -i arguments).
+std::vector<std::string> swaybgPictures(const std::vector<std::string>& argv);
+/// The pictures of the swaybg programs sway started on the socket
+/// `swaysock`: their environment holds SWAYSOCK=swaysock, and the user who
+/// owns that socket runs them.
+std::vector<std::string> swayShownPictures(const std::string& swaysock);

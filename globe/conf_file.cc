@@ -1,5 +1,6 @@
 #include "globe/conf_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -69,34 +70,56 @@ Line lineKind(const std::string& line, std::string* key, std::string* value) {
   return Line::setting;
 }
 
+// A text as it may be shown: bytes that are not printable ASCII as \xNN.
+std::string printable(const std::string& s) {
+  std::string out;
+  for (const unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The bad lines told in full; the rest counted.
+constexpr int kMostLineProblems = 10;
+
 }  // namespace
 
 ConfSettings parseConf(const std::string& text, std::vector<std::string>* problems) {
   ConfSettings conf;
   std::stringstream lines(text);
-  int at = 0;
+  int at = 0, bad = 0;
+  const auto problem = [&](const std::string& what) {
+    if (++bad <= kMostLineProblems) problems->push_back(std::string(kConfFile) + ":" + std::to_string(at) + ": " + what);
+  };
   for (std::string line; std::getline(lines, line);) {
     ++at;
-    const std::string where = std::string(kConfFile) + ":" + std::to_string(at) + ": ";
     std::string key, value;
     const Line kind = lineKind(line, &key, &value);
     if (kind == Line::blank) continue;
     if (kind == Line::other) {
-      problems->push_back(where + "not a \"key = value\" line");
+      problem("not a \"key = value\" line");
       continue;
     }
     const Key* known = nullptr;
     for (const Key& k : kKeys)
       if (key == k.name) known = &k;
-    if (!known) problems->push_back(where + "unknown setting " + key);
-    else if (!known->take(value, &conf)) problems->push_back(where + key + " must be " + known->must);
+    if (!known) problem("unknown setting " + printable(key.substr(0, 80)));
+    else if (!known->take(value, &conf)) problem(key + " must be " + known->must);
   }
+  if (bad > kMostLineProblems)
+    problems->push_back(std::string(kConfFile) + ": " + std::to_string(bad - kMostLineProblems) + " more bad lines");
   return conf;
 }
 
 ConfSettings loadConf(std::vector<std::string>* problems) {
   std::string text, why;
-  if (!readRegularFile(kConfFile, &text, &why)) {
+  if (!readRegularFile(kConfFile, kMostSettingsBytes, &text, &why)) {
     problems->push_back(why);
     return ConfSettings();
   }
@@ -124,7 +147,7 @@ std::string withConfValue(const std::string& text, const std::string& key, const
 
 bool saveConfValue(const std::string& key, const std::string& value, std::string* why) {
   std::string text;
-  if (!readRegularFile(kConfFile, &text, why)) return false;
+  if (!readRegularFile(kConfFile, kMostSettingsBytes, &text, why)) return false;
   const std::string changed = withConfValue(text, key, value);
   ReplacingFile file;
   if (!file.open(kConfFile) || !file.write(changed.data(), changed.size()) || !file.commit()) {

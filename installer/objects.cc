@@ -48,7 +48,7 @@ std::string upper(std::string s) {
 std::string problem;
 
 // A small file MAKDSK reads (never waited on; missing is empty).
-bool readRegularFile(const std::string& path, std::string* text) { return ::readRegularFile(path, text, &problem); }
+bool readRegularFile(const std::string& path, std::string* text) { return ::readRegularFile(path, kMostSettingsBytes, text, &problem); }
 
 // XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/..." or an absolute path).
 std::string desktopDir() {

@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -84,7 +85,7 @@ void tightenToPrivate(const std::string& dir) {
     chmod(dir.c_str(), 0700);
 }
 
-bool readRegularFile(const std::string& path, std::string* text, std::string* why) {
+bool readRegularFile(const std::string& path, size_t most, std::string* text, std::string* why) {
   text->clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -94,20 +95,18 @@ bool readRegularFile(const std::string& path, std::string* text, std::string* wh
   }
   struct stat st;
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) {
-    if (st.st_size > 0) {
-      text->resize(static_cast<size_t>(st.st_size));
-      text->resize(readFully(fd, text->data(), text->size()));
-    } else {
-      // The kernel's files (/proc) say 0 bytes: read what they give, a
-      // page at a time, up to 64 KiB.
-      char page[4096];
-      for (size_t n; text->size() < 65536 && (n = readFully(fd, page, sizeof page)) > 0;) text->append(page, n);
-    }
-  }
+  // Read in pages, whatever size the file claims (the kernel's say 0, a
+  // sparse file any), and one byte past the bound to tell a larger file.
+  char page[4096];
+  for (size_t n; regular && text->size() <= most &&
+                 (n = readFully(fd, page, std::min(sizeof page, most + 1 - text->size()))) > 0;)
+    text->append(page, n);
   close(fd);
   if (!regular) *why = path + " is not a regular file";
-  return regular;
+  else if (text->size() > most) *why = path + " is larger than " + std::to_string(most) + " bytes";
+  else return true;
+  text->clear();
+  return false;
 }
 
 bool appendLine(const std::string& path, const std::string& text, std::string* why) {

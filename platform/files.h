@@ -61,11 +61,16 @@ bool setMode(const std::string& path, unsigned mode);
 /// (0700); one that others may write, or of another user, stays as it is.
 void tightenToPrivate(const std::string& dir);
 
-/// Reads a small file without ever waiting on it (one of the kernel's, as
-/// /proc/PID/stat, up to 64 KiB): a missing file is empty;
-/// anything but a regular file (a FIFO, a directory) is refused, with the
-/// reason in *why.
-bool readRegularFile(const std::string& path, std::string* text, std::string* why);
+/// The most a settings file, a record or a desktop's settings may hold.
+constexpr size_t kMostSettingsBytes = 1u << 20;
+/// The most a value of the kernel's (/sys) may hold.
+constexpr size_t kMostKernelValue = 4096;
+
+/// Reads a small file without ever waiting on it, at most `most` bytes (a
+/// file of the kernel's, as /proc/PID/stat, that says 0 bytes too): a
+/// missing file is empty; a larger one, or anything but a regular file (a
+/// FIFO, a directory), is refused with the reason in *why.
+bool readRegularFile(const std::string& path, size_t most, std::string* text, std::string* why);
 
 /// Appends text and a line end to the file at path (made 0644 when
 /// missing) in one write, never waiting on it: anything but a regular file

@@ -216,8 +216,16 @@ bool endsWithin(int pid, int milliseconds) {
 }
 
 void endProgram(int pid) {
-  if (pid <= 0 || kill(pid, SIGTERM) != 0) return;
-  if (endsWithin(pid, 2000)) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);  // at once: not a child of ours, or killed
+  // Through a pidfd: the signals reach this process, never a later one
+  // given the same pid.
+  const int process = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+  if (process < 0) return;
+  const auto signal = [process](int sig) { return syscall(SYS_pidfd_send_signal, process, sig, nullptr, 0) == 0; };
+  pollfd p = {process, POLLIN, 0};
+  if (signal(SIGTERM) && poll(&p, 1, 2000) <= 0) {
+    signal(SIGKILL);
+    poll(&p, 1, 2000);
+  }
+  close(process);
+  waitpid(pid, nullptr, WNOHANG);  // a child of ours is reaped
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -115,6 +116,15 @@ Executable executableOf(const std::string& proc) {
   return e;
 }
 
+// The real and effective user of the process whose /proc directory is dir,
+// from the Uid: line of its status; false when it cannot be read.
+bool processUsers(const std::string& dir, unsigned* real, unsigned* effective) {
+  std::string status, why;
+  if (!readRegularFile(dir + "/status", kMostSettingsBytes, &status, &why)) return false;
+  const size_t at = status.find("\nUid:");
+  return at != std::string::npos && sscanf(status.c_str() + at, "\nUid: %u %u", real, effective) == 2;
+}
+
 }  // namespace
 
 bool processIsOurs(int pid, const char* name) {
@@ -126,15 +136,9 @@ bool processIsOurs(int pid, const char* name) {
   if (its.path.empty()) return false;
   const bool named = its.path.compare(its.path.rfind('/') + 1, std::string::npos, name) == 0;
   const bool same = its.present && mine.present && its.st.st_dev == mine.st.st_dev && its.st.st_ino == mine.st.st_ino;
-  // The real and effective user ids, from the Uid: line of status.
   unsigned realUid = ~0u, effectiveUid = ~0u;
-  if (FILE* f = fopen((dir + "/status").c_str(), "r")) {
-    char line[256];
-    while (fgets(line, sizeof line, f))
-      if (sscanf(line, "Uid: %u %u", &realUid, &effectiveUid) == 2) break;
-    fclose(f);
-  }
-  return (named || same) && realUid == getuid() && effectiveUid == getuid();
+  return (named || same) && processUsers(dir, &realUid, &effectiveUid) && realUid == getuid() &&
+         effectiveUid == getuid();
 }
 
 StopResult stopAndWait(int pid, const char* name, StopRequest request, int seconds) {
@@ -254,7 +258,35 @@ std::vector<std::string> fields(const std::string& text) {
   return out;
 }
 
+// A process's start, the 22nd field of its stat (the 20th after the
+// command's closing parenthesis, which may itself hold spaces and ')').
+uint64_t processStart(const std::string& dir) {
+  std::string stat, why;
+  if (!readRegularFile(dir + "/stat", kMostKernelValue, &stat, &why)) return 0;
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::stringstream rest(stat.substr(close + 1));
+  std::string field;
+  for (int k = 0; k < 20 && rest >> field; ++k) {
+  }
+  return strtoull(field.c_str(), nullptr, 10);
+}
+
 }  // namespace
+
+bool runningProcess(int pid, RunningProcess* p) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  std::string line, why;
+  unsigned real = ~0u, effective = ~0u;
+  if (pid <= 0 || !readRegularFile(dir + "/cmdline", kMostSettingsBytes, &line, &why) || line.empty() ||
+      !processUsers(dir, &real, &effective))
+    return false;
+  p->pid = pid;
+  p->uid = real == effective ? real : ~0u;
+  p->started = processStart(dir);
+  p->argv = fields(line);
+  return p->started != 0;
+}
 
 std::vector<RunningProcess> runningProcesses(const std::string& program) {
   std::vector<RunningProcess> found;
@@ -263,12 +295,9 @@ std::vector<RunningProcess> runningProcesses(const std::string& program) {
   while (const dirent* entry = readdir(proc)) {
     char* end = nullptr;
     const long pid = strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end) continue;
-    std::string line, why;
-    if (!readRegularFile(std::string("/proc/") + entry->d_name + "/cmdline", &line, &why)) continue;
-    std::vector<std::string> argv = fields(line);
-    if (!argv.empty() && argv[0].substr(argv[0].rfind('/') + 1) == program)
-      found.push_back({static_cast<int>(pid), std::move(argv)});
+    RunningProcess p;
+    if (pid <= 0 || *end || pid > INT32_MAX || !runningProcess(static_cast<int>(pid), &p)) continue;
+    if (p.argv[0].substr(p.argv[0].rfind('/') + 1) == program) found.push_back(std::move(p));
   }
   closedir(proc);
   return found;
@@ -276,8 +305,33 @@ std::vector<RunningProcess> runningProcesses(const std::string& program) {
 
 std::vector<std::string> processEnvironment(int pid) {
   std::string text, why;
-  if (!readRegularFile("/proc/" + std::to_string(pid) + "/environ", &text, &why)) return {};
+  if (!readRegularFile("/proc/" + std::to_string(pid) + "/environ", kMostSettingsBytes, &text, &why)) return {};
   return fields(text);
+}
+
+namespace {
+
+// What names a session: its runtime directory, its X display and its
+// Wayland socket (a path; a name is taken in the runtime directory).
+std::vector<std::string> sessionMarks(const std::vector<std::string>& environment) {
+  const auto value = [&](const std::string& name) {
+    for (const std::string& e : environment)
+      if (e.compare(0, name.size() + 1, name + "=") == 0) return e.substr(name.size() + 1);
+    return std::string();
+  };
+  const std::string runtime = value("XDG_RUNTIME_DIR"), wayland = value("WAYLAND_DISPLAY");
+  return {runtime, value("DISPLAY"), wayland.empty() || wayland[0] == '/' ? wayland : runtime + "/" + wayland};
+}
+
+}  // namespace
+
+bool inThisSession(const RunningProcess& p) {
+  if (p.uid != getuid()) return false;
+  std::vector<std::string> mine;
+  for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = getenv(name)) mine.push_back(std::string(name) + "=" + v);
+  const std::vector<std::string> theirs = processEnvironment(p.pid);
+  return !theirs.empty() && sessionMarks(theirs) == sessionMarks(mine);
 }
 
 void returnFreeMemory() { malloc_trim(0); }
@@ -320,7 +374,7 @@ bool onBattery() {
   bool mains = false, discharging = false;
   const auto value = [](const std::string& path) {
     std::string text, why;
-    readRegularFile(path, &text, &why);
+    readRegularFile(path, kMostKernelValue, &text, &why);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
   };

@@ -77,17 +77,26 @@ class PageMemory {
   size_t size_ = 0;
 };
 
-/// A running process: its pid and command line.
+/// A running process: its pid, its user (~0u when its real and effective
+/// users differ), its start (clock ticks after boot: with the pid, it names
+/// this process and no later one) and its command line.
 struct RunningProcess {
-  int pid;
+  int pid = 0;
+  unsigned uid = ~0u;
+  uint64_t started = 0;
   std::vector<std::string> argv;
 };
-/// The running processes whose program (the last part of argv[0]) is
-/// `program`, as far as /proc lets them be seen.
+/// The running processes, of any user, whose program (the last part of
+/// argv[0]) is `program`, as far as /proc lets them be seen.
 std::vector<RunningProcess> runningProcesses(const std::string& program);
+/// Process pid as it runs now; false when it is gone or cannot be read.
+bool runningProcess(int pid, RunningProcess* p);
 /// A process's environment, "NAME=value" each; empty when it cannot be
 /// read (another user's).
 std::vector<std::string> processEnvironment(int pid);
+/// Whether process pid is this user's and runs in this session: the same
+/// runtime directory, X display and Wayland socket as this program.
+bool inThisSession(const RunningProcess& p);
 
 /// True when pid is a live process of this user whose program file is
 /// named `name` (through whatever link it was started) or is this program.

@@ -326,4 +326,75 @@ TEST_F(PlatformTest, BatteryFromThePowerSupplies) {
   unsetenv("HELIORAMA_POWER_SUPPLY_DIR");
 }
 
+TEST_F(PlatformTest, FilesAreReadWithABound) {
+  ASSERT_EQ(system("printf 'abc' > small && truncate -s 30G sparse && mkfifo fifo"), 0);
+  const struct {
+    std::string path;
+    size_t most;
+    bool read;
+    std::string text, why;
+  } cases[] = {
+      {"small", 3, true, "abc", ""},
+      {"small", 2, false, "", "small is larger than 2 bytes"},
+      {"missing", 2, true, "", ""},
+      {"sparse", kMostSettingsBytes, false, "", "sparse is larger than 1048576 bytes"},
+      {"fifo", 10, false, "", "fifo is not a regular file"},
+      {"/proc/self/stat", kMostKernelValue, true, "", ""},  // says 0 bytes, holds more
+  };
+  for (const auto& c : cases) {
+    std::string text = "left over", why;
+    EXPECT_EQ(readRegularFile(c.path, c.most, &text, &why), c.read) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+    if (c.path[0] != '/') EXPECT_EQ(text, c.text) << c.path;
+    else EXPECT_EQ(text.compare(0, std::to_string(getpid()).size() + 2, std::to_string(getpid()) + " ("), 0);
+  }
+}
+
+TEST_F(PlatformTest, AProcessIsKnownByPidStartUserAndSession) {
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+  const struct {
+    const char* environment;  // set in the child before it sleeps
+    bool otherUser;
+    bool same;
+  } cases[] = {
+      {"", false, true},
+      {"WAYLAND_DISPLAY=wayland-1", false, false},
+      {"XDG_RUNTIME_DIR=/run/user/elsewhere", false, false},  // the same socket name, another session
+      {"DISPLAY=:7", false, false},
+      {"WAYLAND_DISPLAY=", false, false},
+      {"", true, false},
+  };
+  for (const auto& c : cases) {
+    if (c.otherUser && geteuid() != 0) continue;  // only root can become another user
+    const std::string set = c.environment;
+    const pid_t child = fork();
+    if (child == 0) {
+      if (c.otherUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+      const std::string sleeper = "exec -a swaybg sleep 30";
+      if (set.empty()) execl("/bin/bash", "bash", "-c", sleeper.c_str(), nullptr);
+      else execl("/usr/bin/env", "env", set.c_str(), "/bin/bash", "-c", sleeper.c_str(), nullptr);
+      _exit(1);
+    }
+    RunningProcess p;
+    for (int k = 0; k < 500 && !(runningProcess(child, &p) && p.argv[0] == "swaybg"); ++k) usleep(10000);
+    ASSERT_EQ(p.argv, (std::vector<std::string>{"swaybg", "30"})) << set;
+    EXPECT_EQ(p.uid, c.otherUser ? 65534u : getuid());
+    EXPECT_EQ(inThisSession(p), c.same) << set << (c.otherUser ? " of another user" : "");
+    bool listed = false;
+    for (const RunningProcess& q : runningProcesses("swaybg")) listed = listed || (q.pid == child && q.started == p.started);
+    EXPECT_TRUE(listed);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(runningProcess(child, &p)) << "gone";
+  }
+  RunningProcess self;
+  ASSERT_TRUE(runningProcess(getpid(), &self));
+  RunningProcess again;
+  ASSERT_TRUE(runningProcess(getpid(), &again));
+  EXPECT_EQ(self.started, again.started);
+  EXPECT_GT(self.started, 0u);
+  unsetenv("WAYLAND_DISPLAY");
+}
+
 }  // namespace

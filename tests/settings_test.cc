@@ -182,12 +182,21 @@ TEST(ConfFileTest, LinesAndProblems) {
         "heliorama.conf:2: refresh_on_battery must be minutes, 0 to 1440"}},
       {"colour = red\nrefresh_on_battery = 45\njust words\n", 45,
        {"heliorama.conf:1: unknown setting colour", "heliorama.conf:3: not a \"key = value\" line"}},
+      {"\x1b[2J\xc3\xa9t\xc3\xa9 = 1\n", 0, {"heliorama.conf:1: unknown setting \\x1b[2J\\xc3\\xa9t\\xc3\\xa9"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> problems;
     EXPECT_EQ(parseConf(c.text, &problems).refreshOnBattery, c.refreshOnBattery) << c.text;
     EXPECT_EQ(problems, c.problems) << c.text;
   }
+  // A file of bad lines: ten told, the rest counted, the good line taken.
+  std::string many;
+  for (int k = 0; k < 5000; ++k) many += "nonsense\n";
+  std::vector<std::string> told;
+  EXPECT_EQ(parseConf(many + "refresh_on_battery = 7\n", &told).refreshOnBattery, 7);
+  ASSERT_EQ(told.size(), 11u);
+  EXPECT_EQ(told[9], "heliorama.conf:10: not a \"key = value\" line");
+  EXPECT_EQ(told[10], "heliorama.conf: 4990 more bad lines");
   std::vector<std::string> problems;
   EXPECT_TRUE(parseConf("true_sun = yes\n", &problems).looks.trueSun);
   EXPECT_FALSE(parseConf("true_sun = no\n", &problems).looks.trueSun);

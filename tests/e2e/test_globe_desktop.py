@@ -231,7 +231,8 @@ class LayerShellDesktopTest(SwaySession, ScreenMixin, ProgramTest):
         return self.grim()
 
     def globe_swaybgs(self):
-        """The pictures of globe's swaybg programs running now."""
+        """The pictures of globe's swaybg programs running now: those that
+        show a picture of this test's directory (others may run beside)."""
         found = []
         for pid in os.listdir("/proc"):
             try:
@@ -239,12 +240,41 @@ class LayerShellDesktopTest(SwaySession, ScreenMixin, ProgramTest):
                     argv = f.read().decode().split("\0")
             except (OSError, ValueError):
                 continue
-            if os.path.basename(argv[0]) == "swaybg" and "ZGLOB" in " ".join(argv):
+            if os.path.basename(argv[0]) == "swaybg" and "-i" in argv and \
+                    os.path.dirname(argv[argv.index("-i") + 1]) == self.dir:
                 found.append(argv[argv.index("-i") + 1])
         return found
 
+    def look_alikes(self):
+        """Programs named swaybg that show a "globe picture" on a socket of
+        the same name as ours, but are not globe's: one of another session
+        of this user, and (as root) one of another user in this session.
+        Each is a shell that sleeps; it must outlive everything globe does."""
+        other = os.path.join(self.dir, "other")
+        os.makedirs(other, exist_ok=True)
+        look = ["bash", "-c", 'exec -a swaybg sh -c "sleep 600; :" -i %s -m fill' % os.path.join(other, "ZGLOBE.BMP")]
+        env = dict(os.environ, **self.env)
+        programs = [start(self, look, env=dict(env, XDG_RUNTIME_DIR=other))]
+        if os.getuid() == 0:
+            programs.append(start(self, ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + look,
+                                  env=env))
+        deadline = time.time() + 10
+        while not all(self.cmdline(p.pid)[:1] == ["swaybg"] for p in programs):
+            self.assertLess(time.time(), deadline, "the look-alikes did not start")
+            time.sleep(0.05)
+        return programs
+
+    @staticmethod
+    def cmdline(pid):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                return f.read().decode().split("\0")
+        except OSError:
+            return []
+
     def test_own_background_layer_replaced_without_a_gap_then_ended(self):
         self.assertTrue(self.shows(SWAY_EMPTY))
+        strangers = self.look_alikes()
         self.write("GLOBE.CFG", settings_file(globeMargin=10))
         t = self.start_globe()
         self.assertTrue(self.shows("ZGLOB000.BMP"))
@@ -272,6 +302,9 @@ class LayerShellDesktopTest(SwaySession, ScreenMixin, ProgramTest):
         self.assertEqual(restore.returncode, 0, restore.stderr)
         self.assertTrue(self.shows(SWAY_EMPTY))
         self.assertEqual(self.globe_swaybgs(), [])
+        for p in strangers:  # never taken for globe's
+            self.assertIsNone(p.poll())
+            self.assertEqual(self.cmdline(p.pid)[0], "swaybg")
 
     def test_swaybg_missing_is_said(self):
         bin_dir = os.path.join(self.dir, ".bin")

@@ -88,6 +88,35 @@ class HostileInputTest(ProgramTest):
                 self.assertEqual(self.desktop_lines(), [])
                 self.assertFalse([n for n in os.listdir(self.dir) if n.startswith("ZGLOB")])
 
+    def test_huge_sparse_files_are_refused_by_size_and_globe_goes_on(self):
+        """A 30 GB heliorama.conf, then a 30 GB power-supply value: each is
+        named (or passed over) and refreshes go on in little memory."""
+        for what, conf, sparse, said in (
+                ("heliorama.conf", None, "heliorama.conf",
+                 "heliorama.conf is larger than 1048576 bytes"),
+                ("power supply", b"refresh_on_battery = 5\n", ".power/BAT0/type", None)):
+            with self.subTest(what):
+                self.fresh()
+                supplies = os.path.join(self.dir, ".power")
+                os.makedirs(os.path.join(supplies, "BAT0"))
+                if conf:
+                    self.write("heliorama.conf", conf)
+                with open(os.path.join(self.dir, sparse), "wb") as f:
+                    f.truncate(30 << 30)
+                self.write("GLOBE.CFG", settings_file(cityDiameter=1))
+                t = self.terminal()
+                t.start("globe", {"HELIORAMA_POWER_SUPPLY_DIR": supplies})
+                self.refreshed(t, "ZGLOB000.BMP")
+                if said:
+                    t.wait_for(said)
+                t.keys("r")
+                self.refreshed(t, "ZGLOB001.BMP")
+                with open("/proc/%d/status" % t.pid("globe")) as f:
+                    peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+                self.assertLess(peak, 64 << 10, "peak resident KiB")
+                t.keys("q")
+                self.assertEqual(t.exit_status(), 0)
+
     def test_invalid_screen_sizes_name_the_variable(self):
         for value in ["4294968216x100", "0x0", "abc", "-5x10", "40000x10", "1920x1080x3",
                       "+5x10", "1920 x1080"]:
