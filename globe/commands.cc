@@ -70,6 +70,10 @@ int findRunning(SemHolder* holder) {
 int status() {
   SemHolder holder;
   if (const int none = findRunning(&holder)) return none;
+  if (!processIsOurs(holder.pid, "globe")) {
+    printf("globe is not running (its lock is held by pid %d, not a globe of this user).\n", holder.pid);
+    return kNotRunning;
+  }
   std::string session;
   printf("globe is running (pid %d) %s.\n", holder.pid,
          isBackgroundNote(holder.note, &session) ? "in the background" : "with a panel");

@@ -85,7 +85,20 @@ bool lockPath(const char* name, std::string* path) {
   return true;
 }
 
-bool heldByEarlierVersion(const char* name, SemHolder* holder);
+// This user's lock on this machine, whatever HOME, XDG_STATE_HOME or the
+// host name say: in /run/user/UID when it is a private directory of ours,
+// else in /tmp/heliorama-UID (made private). Earlier versions kept their
+// locks there too. Empty, with HELIORAMA_LOCK_DIR, for copies run side by
+// side on purpose.
+std::string userLockPath(const char* name, bool make) {
+  if (getenv("HELIORAMA_LOCK_DIR") && *getenv("HELIORAMA_LOCK_DIR")) return "";
+  const std::string run = "/run/user/" + std::to_string(getuid()), tmp = "/tmp/heliorama-" + std::to_string(getuid());
+  std::string why;
+  const std::string dir = ownPrivateDirectory(run) ? run : ownPrivateDirectory(tmp) || (make && makePrivateDirectory(tmp, &why)) ? tmp : "";
+  return dir.empty() ? "" : dir + "/heliorama-" + fileName(name) + ".lock";
+}
+
+bool heldUserWide(const char* name, SemHolder* holder);
 
 }  // namespace
 
@@ -109,8 +122,8 @@ void recordHolder(int fd, const std::string& note) {
   }
 }
 
-// Takes the system-wide name; -1 with errno EEXIST when another holds it.
-// The lock file names the holder's pid.
+// Takes the name in the lock directory; -1 with errno EEXIST when another
+// holds it. The lock file names the holder's pid.
 int claimName(const char* name) {
   std::string path;
   if (!lockPath(name, &path)) {
@@ -122,14 +135,41 @@ int claimName(const char* name) {
     lastError = path + ": " + strerror(errno);
     return -1;
   }
-  SemHolder earlier;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || heldByEarlierVersion(name, &earlier)) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     errno = EEXIST;
     return -1;
   }
   recordHolder(fd, "");
   return fd;
+}
+
+// Takes the name as this user's lock too (*userFd -1 when there is no
+// place for it); false with errno EEXIST when another copy holds it.
+bool claimUserWide(const char* name, int* userFd) {
+  *userFd = -1;
+  const std::string path = userLockPath(name, true);
+  if (path.empty()) return true;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return true;  // the lock directory's lock still holds
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    errno = EEXIST;
+    return false;
+  }
+  recordHolder(fd, "");
+  *userFd = fd;
+  return true;
+}
+
+// Both locks of a name, or neither.
+bool claimBoth(const char* name, Named* id) {
+  id->lockFd = claimName(name);
+  if (id->lockFd < 0) return false;
+  if (claimUserWide(name, &id->userLockFd)) return true;
+  close(id->lockFd);
+  errno = EEXIST;
+  return false;
 }
 
 APIRET createFailure() { return errno == EEXIST ? ERROR_DUPLICATE_NAME : ERROR_ACCESS_DENIED; }
@@ -148,17 +188,18 @@ MutexSlot* mutexOf(HMTX h) {
 
 APIRET DosCreateEventSem(const char* name, HEV* hev, uint32_t, bool posted) {
   if (eventCount == kSlots) return ERROR_NOT_ENOUGH_MEMORY;
-  int lockFd = claimName(name);
-  if (lockFd < 0) return createFailure();
+  Named id;
+  if (!claimBoth(name, &id)) return createFailure();
   EventSlot& slot = events[eventCount];
   slot.fd = eventfd(posted ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (slot.fd < 0) {
     lastError = std::string("eventfd: ") + strerror(errno);
-    close(lockFd);
+    close(id.lockFd);
+    if (id.userLockFd >= 0) close(id.userLockFd);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
-  snprintf(slot.id.name, sizeof slot.id.name, "%s", name);
-  slot.id.lockFd = lockFd;
+  snprintf(id.name, sizeof id.name, "%s", name);
+  slot.id = id;
   *hev = static_cast<HEV>(++eventCount);
   return NO_ERROR;
 }
@@ -213,11 +254,11 @@ APIRET DosWaitEventSem(HEV hev, int32_t timeout) {
 
 APIRET DosCreateMutexSem(const char* name, HMTX* hmtx, uint32_t, bool owned) {
   if (mutexCount == kSlots) return ERROR_NOT_ENOUGH_MEMORY;
-  int lockFd = claimName(name);
-  if (lockFd < 0) return createFailure();
+  Named id;
+  if (!claimBoth(name, &id)) return createFailure();
   MutexSlot& slot = mutexes[mutexCount];
-  snprintf(slot.id.name, sizeof slot.id.name, "%s", name);
-  slot.id.lockFd = lockFd;
+  snprintf(id.name, sizeof id.name, "%s", name);
+  slot.id = id;
   if (owned) slot.mutex.lock();
   *hmtx = static_cast<HMTX>(++mutexCount);
   return NO_ERROR;
@@ -301,15 +342,11 @@ Holding holderAt(const std::string& path, SemHolder* holder) {
   return Holding::unknown;
 }
 
-// A copy of an earlier version that holds the name where earlier versions
-// took it (/run/user/UID, else /tmp/heliorama-UID): it still counts.
-bool heldByEarlierVersion(const char* name, SemHolder* holder) {
-  if (getenv("HELIORAMA_LOCK_DIR") && *getenv("HELIORAMA_LOCK_DIR")) return false;
-  for (const std::string& dir : {"/run/user/" + std::to_string(getuid()), "/tmp/heliorama-" + std::to_string(getuid())}) {
-    if (!ownPrivateDirectory(dir)) continue;
-    if (holderAt(dir + "/heliorama-" + fileName(name) + ".lock", holder) == Holding::held) return true;
-  }
-  return false;
+// A copy that holds this user's lock: one that another HOME,
+// XDG_STATE_HOME or host name hides, or an earlier version.
+bool heldUserWide(const char* name, SemHolder* holder) {
+  const std::string path = userLockPath(name, false);
+  return !path.empty() && holderAt(path, holder) == Holding::held;
 }
 
 }  // namespace
@@ -318,7 +355,7 @@ Holding semHolder(const char* name, SemHolder* holder) {
   std::string path;
   if (!lockPath(name, &path)) return Holding::unknown;
   const Holding here = holderAt(path, holder);
-  return here == Holding::none && heldByEarlierVersion(name, holder) ? Holding::held : here;
+  return here == Holding::none && heldUserWide(name, holder) ? Holding::held : here;
 }
 
 namespace {
@@ -361,6 +398,7 @@ void semSetNote(const char* name, const char* note) {
   for (int i = 0; i < eventCount; ++i) {
     if (!sameName(events[i].id.name, name)) continue;
     recordHolder(events[i].id.lockFd, note);
+    if (events[i].id.userLockFd >= 0) recordHolder(events[i].id.userLockFd, note);
     notes[i] = note;
   }
 }

@@ -12,7 +12,8 @@ constexpr int kSlots = 8;
 
 struct Named {
   char name[64];
-  int lockFd;
+  int lockFd;      // in the lock directory
+  int userLockFd;  // the lock of this user on this machine, or -1
 };
 
 struct EventSlot {

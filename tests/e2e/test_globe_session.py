@@ -514,6 +514,9 @@ class BackgroundTest(ProgramTest):
         # The user's own lock place, as a session has it: no test seam, a
         # home of the test's own.
         del self.env["HELIORAMA_LOCK_DIR"]
+        user_wide = "/tmp/heliorama-%d" % os.getuid()  # where there is no /run/user/UID
+        if not os.path.exists(user_wide):
+            self.addCleanup(shutil.rmtree, user_wide, ignore_errors=True)
         self.env.update(HOME=os.path.join(self.dir, "home"), XDG_STATE_HOME="")
         state = os.path.join(self.dir, "home/.local/state/heliorama")
         self.write("GLOBE.CFG", settings_file())
@@ -537,9 +540,39 @@ class BackgroundTest(ProgramTest):
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
         self.assertEqual(second.returncode, 1)
         self.assertIn("already running", second.stderr)
+        # Another state directory, home or host name hides the first lock:
+        # the user's own lock on this machine still finds the copy.
+        others = [("XDG_STATE_HOME", [], {"XDG_STATE_HOME": os.path.join(self.dir, "state2")}),
+                  ("HOME", [], {"HOME": os.path.join(self.dir, "home2")})]
+        if os.getuid() == 0 and shutil.which("unshare"):
+            others.append(("host name", ["unshare", "-u", "sh", "-c", 'hostname elsewhere && exec "$0" "$@"'], {}))
+        for what, prefix, changed in others:
+            with self.subTest(what):
+                env = dict(os.environ, **dict(self.env, **changed))
+                status = subprocess.run(prefix + [GLOBE, "--status"], cwd=self.dir, env=env, capture_output=True,
+                                        text=True, timeout=20)
+                self.assertEqual((status.returncode, status.stdout),
+                                 (0, "globe is running (pid %d) in the background.\n" % p.pid), status.stderr)
+                second = subprocess.run(prefix + [GLOBE], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=20)
+                self.assertEqual(second.returncode, 1, second.stderr)
+                self.assertIn("already running", second.stderr)
         stop = self.globe_option("--stop")
         self.assertEqual(stop.returncode, 0, stop.stderr)
         self.assertEqual(p.wait(5), 0)
+
+    def test_a_lock_held_by_another_program_is_not_a_running_globe(self):
+        lock = lock_file(self.runtime)
+        holder = subprocess.Popen(["flock", lock, "sleep", "60"], start_new_session=True)
+        self.addCleanup(holder.kill)
+        deadline = time.time() + 10
+        while True:
+            status = self.globe_option("--status")
+            if "not a globe" in status.stdout or time.time() > deadline:
+                break
+            time.sleep(0.05)
+        self.assertEqual(status.returncode, 3, status.stdout + status.stderr)
+        self.assertRegex(status.stdout, r"^globe is not running \(its lock is held by pid \d+, not a globe of this user\)\.\n$")
 
     def test_a_copy_started_through_a_link_of_another_name_is_ours(self):
         self.write("GLOBE.CFG", settings_file())
