@@ -62,11 +62,18 @@ void printPlace(const CityPlace& p, int k) {
 
 // One coordinate in tenths of a degree: "40.7N", "74W", "-74.0"; the
 // letters say the sign (positive / negative).
-bool coordinate(const std::string& text, char positive, char negative, int most, int* tenths) {
+bool coordinate(std::string text, char positive, char negative, int most, int* tenths) {
+  text.erase(0, text.find_first_not_of(' '));
+  if (text.empty()) return false;
+  // A plain decimal: an optional sign, digits, an optional point and digits
+  // (no exponent, hexadecimal, "inf" or "nan", which strtod would take).
+  const size_t digits = text.find_first_not_of("0123456789.", text[0] == '-' || text[0] == '+' ? 1 : 0);
+  const std::string number = text.substr(0, digits);
+  if (number.find_first_of("0123456789") == std::string::npos || number.find('.') != number.rfind('.')) return false;
   char* end = nullptr;
-  double value = strtod(text.c_str(), &end);
-  if (end == text.c_str()) return false;
-  std::string rest(end);
+  double value = strtod(number.c_str(), &end);
+  if (*end) return false;
+  std::string rest = text.substr(number.size());
   while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
   if (rest.size() == 1 && std::toupper(static_cast<unsigned char>(rest[0])) == negative && value >= 0) value = -value;
   else if (!rest.empty() && !(rest.size() == 1 && std::toupper(static_cast<unsigned char>(rest[0])) == positive && value >= 0))
@@ -84,7 +91,9 @@ bool findPosition(const char* text) {
   if (comma == std::string::npos || !coordinate(s.substr(0, comma), 'N', 'S', 90, &latitude) ||
       !coordinate(s.substr(comma + 1), 'E', 'W', 180, &longitude))
     return false;
-  const int x = (longitude + 1800) * 2048 / 3600, y = (latitude + 900) * 1023 / 1800;
+  // The map's columns 0 to 2047 wrap round: 180 E is 180 W's column 0,
+  // as the I key takes it.
+  const int x = (longitude + 1800) * 2048 / 3600 % 2048, y = (latitude + 900) * 1023 / 1800;
   printf("%d.%d %c, %d.%d %c: x %d, y %d\n", abs(latitude) / 10, abs(latitude) % 10, latitude < 0 ? 'S' : 'N',
          abs(longitude) / 10, abs(longitude) % 10, longitude < 0 ? 'W' : 'E', x, y);
   // The nearest by the angle between them on the sphere.

@@ -325,6 +325,8 @@ int globeMain() {
 
   imageDirectory = chooseImageDirectory();
   keptImagePath = imageDirectory + "ZGLOBE.BMP";
+  removeStaleTemporaries(".");
+  removeStaleTemporaries(imageDirectory);
   imageCounter = 0;
   loadEarthMap();
 

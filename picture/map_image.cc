@@ -98,19 +98,19 @@ bool decodePngMap(int fd, EarthMap* map, std::string* why) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   uint8_t* volatile pixels = nullptr;
-  volatile bool sizeRefused = false;
+  volatile bool whyTold = false;
   if (!info || setjmp(png_jmpbuf(png))) {
     free(pixels);
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(f);
-    if (!sizeRefused) *why = std::string("damaged or truncated PNG (") + failure.text + ")";
+    if (!whyTold) *why = std::string("damaged or truncated PNG (") + failure.text + ")";
     return false;
   }
   png_init_io(png, f);
   png_read_info(png, info);
   const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   if (!sizeAllowed(width, height, why)) {
-    sizeRefused = true;
+    whyTold = true;
     png_longjmp(png, 1);
   }
   // Any kind of PNG as 8-bit red, green, blue.
@@ -123,7 +123,7 @@ bool decodePngMap(int fd, EarthMap* map, std::string* why) {
   pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * height, 3));
   if (!pixels) {
     *why = "no memory for the map";
-    sizeRefused = true;
+    whyTold = true;
     png_longjmp(png, 1);
   }
   for (int pass = 0; pass < passes; ++pass)
@@ -148,13 +148,13 @@ bool decodeJpegMap(int fd, EarthMap* map, std::string* why) {
   failure.manager.error_exit = jpegError;
   failure.manager.emit_message = jpegMessage;
   uint8_t* volatile pixels = nullptr;
-  volatile bool sizeRefused = false;
+  volatile bool whyTold = false;
   if (setjmp(failure.jump)) {
     free(pixels);
     jpeg_destroy_decompress(&info);
     fclose(f);
     const int code = failure.manager.msg_code;
-    if (!sizeRefused)
+    if (!whyTold)
       *why = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY
                  ? "a JPEG too big to decode in this machine's memory"
                  : std::string("damaged JPEG (") + failure.text + ")";
@@ -166,17 +166,22 @@ bool decodeJpegMap(int fd, EarthMap* map, std::string* why) {
   info.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(physicalMemory() / 2, size_t{1} << 30));
   jpeg_stdio_src(&info, f);
   jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    *why = "a CMYK JPEG, which maps cannot be (save it as RGB)";  // libjpeg makes no RGB of it
+    whyTold = true;
+    longjmp(failure.jump, 1);
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   const uint32_t width = info.output_width, height = info.output_height;
   if (!sizeAllowed(width, height, why)) {
-    sizeRefused = true;
+    whyTold = true;
     longjmp(failure.jump, 1);
   }
   pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * height, 3));
   if (!pixels) {
     *why = "no memory for the map";
-    sizeRefused = true;
+    whyTold = true;
     longjmp(failure.jump, 1);
   }
   while (info.output_scanline < height) {

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 SharedFile::SharedFile(const char* path) {
@@ -151,6 +153,25 @@ std::string currentDirectory() {
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+void removeStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(d)) {
+    if (strncmp(entry->d_name, ".heliorama-", 11) != 0 || strlen(entry->d_name) != 17) continue;
+    const std::string path = dir + "/" + entry->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    // Ours, a minute old, and no writer holds it: left by a writer that died.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() && now - st.st_mtime > 60 &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(path.c_str());
+    ::close(fd);
+  }
+  closedir(d);
+}
+
 bool keepAs(const std::string& from, const std::string& to) {
   // A second name first, then it replaces the target: `from` stays readable
   // until the caller removes it.
@@ -199,6 +220,7 @@ bool ReplacingFile::open(const std::string& path) {
     return false;
   }
   temp_ = name.data();
+  flock(fd_, LOCK_EX | LOCK_NB);  // being written: see removeStaleTemporaries
   // mkostemp makes the file private (0600); give it the usual 0644 less umask.
   mode_t mask = umask(0);
   umask(mask);

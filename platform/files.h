@@ -90,6 +90,11 @@ std::string currentDirectory();
 /// Deletes a file; false when it could not.
 bool removeFile(const std::string& path);
 
+/// Removes the temporary files (.heliorama-XXXXXX) in dir that a writer
+/// which ended before it finished left: this user's, over a minute old,
+/// held by no writer.
+void removeStaleTemporaries(const std::string& dir);
+
 /// Makes `to` hold the file `from` (replacing it), leaving `from` in place
 /// where the file system allows a second name; else `from` is moved.
 bool keepAs(const std::string& from, const std::string& to);

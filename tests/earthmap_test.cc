@@ -153,6 +153,7 @@ TEST_F(EarthMapTest, BadMapFilesAreNamedAndChangeNothing) {
   writeBytes("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
   writeBytes("bad.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1});
   writeBytes("words.txt", {'h', 'e', 'l', 'l', 'o'});
+  ASSERT_EQ(system("convert -size 4x2 xc:red -colorspace CMYK cmyk.jpg"), 0);  // ImageMagick
   mkdir("folder.png", 0755);
   mkfifo("pipe.jpg", 0644);  // nobody writes it: a reader that waited would hang here
   const struct {
@@ -162,6 +163,7 @@ TEST_F(EarthMapTest, BadMapFilesAreNamedAndChangeNothing) {
       {"cut.png", "cut.png: damaged or truncated PNG"},
       {"tiny.png", "tiny.png: the map is 1 x 1, under 2 x 2 pixels"},
       {"bad.jpg", "bad.jpg: damaged JPEG"},
+      {"cmyk.jpg", "cmyk.jpg: a CMYK JPEG, which maps cannot be (save it as RGB)"},
       {"words.txt", "words.txt: not a PCX, PNG or JPEG picture"},
       {"missing.png", "missing.png: No such file or directory"},
       {"folder.png", "folder.png: not a regular file"},

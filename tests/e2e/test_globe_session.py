@@ -1,6 +1,7 @@
 """globe in the situations a real session brings: hostile files, unusable
 lock directories, a full disk, a mute X server, job control, resizes,
 hang-ups, broken output, and runs without a terminal."""
+import fcntl
 import os
 import pwd
 import shlex
@@ -116,6 +117,22 @@ class HostileInputTest(ProgramTest):
                 self.assertLess(peak, 64 << 10, "peak resident KiB")
                 t.keys("q")
                 self.assertEqual(t.exit_status(), 0)
+
+    def test_a_start_removes_only_temporaries_no_writer_holds(self):
+        self.write("GLOBE.CFG", settings_file())
+        old = time.time() - 120
+        names = {".heliorama-dead00": False, ".heliorama-held00": True, ".heliorama-new000": True,
+                 ".heliorama-other-file": True}
+        for name in names:
+            self.write(name, b"part of a picture")
+            if name != ".heliorama-new000":
+                os.utime(os.path.join(self.dir, name), (old, old))
+        with open(os.path.join(self.dir, ".heliorama-held00")) as held:
+            fcntl.flock(held, fcntl.LOCK_EX)  # a writer at work
+            t = self.start_globe()
+            t.keys("q")
+            self.assertEqual(t.exit_status(), 0)
+        self.assertEqual({n: os.path.exists(os.path.join(self.dir, n)) for n in names}, names)
 
     def test_invalid_screen_sizes_name_the_variable(self):
         for value in ["4294968216x100", "0x0", "abc", "-5x10", "40000x10", "1920x1080x3",

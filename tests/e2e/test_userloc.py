@@ -65,7 +65,12 @@ class UserlocTest(unittest.TestCase):
                   "nearest listed place: New York: 40.7 N, 74.0 W: x 603, y 742\n", ""),
                  ("-33.9,18.4", 0, "33.9 S, 18.4 E: x 1128, y 318\n"
                   "nearest listed place: Maseru: 29.5 S, 27.5 E: x 1180, y 343\n", ""),
+                 ("0,180", 0, "0.0 N, 180.0 E: x 0, y 511\n"  # the column the I key takes (0 to 2047)
+                  "nearest listed place: Guadalcanal: 9.5 S, 160.2 E: x 1935, y 457\n", ""),
                  ("Nowhere", 1, "", "userloc: no place of the list is named like Nowhere\n")]
+        # Decimal numbers only: no exponent, hexadecimal, infinity or second point.
+        cases += [(t, 1, "", "userloc: no place of the list is named like %s\n" % t)
+                  for t in ("1e1,5", "inf,0", "0x10,0", "1.2.3,4")]
         for city in ("Chicago", "Los Angeles", "Stockholm", "Istanbul", "Singapore", "Bangkok", "Taipei", "Kyiv",
                      "Johannesburg"):
             p = subprocess.run([os.path.join(BIN, "userloc"), "--find", city], capture_output=True, text=True)
