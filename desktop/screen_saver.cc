@@ -15,8 +15,13 @@ struct Service {
   const char* name;
   const char* path;
 };
+// Asked in turn: an error (none there, or Cinnamon's and MATE's
+// NotSupported on the freedesktop name) sends the question to the next.
 const Service kServices[] = {{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
-                             {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}};
+                             {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
+                             {"org.cinnamon.ScreenSaver", "/org/cinnamon/ScreenSaver"},
+                             {"org.mate.ScreenSaver", "/org/mate/ScreenSaver"},
+                             {"org.xfce.ScreenSaver", "/org/xfce/ScreenSaver"}};
 std::atomic<const Service*> answering{nullptr};  // the service that answered last
 
 std::atomic<bool> silentBus{false};

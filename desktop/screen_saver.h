@@ -1,7 +1,7 @@
 // The session's screen saver (the screen locked or blanked), asked on the
-// session bus through gdbus: org.freedesktop.ScreenSaver (KDE, XFCE,
-// Cinnamon, MATE...), else org.gnome.ScreenSaver. No picture is made while
-// it is active; one is made once it goes off.
+// session bus through gdbus: org.freedesktop.ScreenSaver (KDE, XFCE...),
+// else org.gnome, org.cinnamon, org.mate or org.xfce.ScreenSaver. No timed
+// picture is made while it is active; one is made once it goes off.
 #pragma once
 
 /// Whether the screen saver is active now. False without a session bus or

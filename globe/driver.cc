@@ -219,13 +219,17 @@ std::vector<DesktopPicture> runImageCycle() {
   std::vector<DesktopPicture> shown;
   for (;;) {
     if (quitRequested) return shown;
-    if (desktopObject && screenSaverActive()) {
-      // No picture nobody sees: the next one comes when the screen is back.
+    // No timed picture nobody sees: the next one comes when the screen is
+    // back, or when a key asks for it.
+    if (!pictureAsked.exchange(0) && desktopObject && screenSaverActive()) {
+      screenLocked = 1;
+      showStatus(false);
       watchScreenSaverEnd(postRefresh);
       DosWaitEventSem(refreshEvent, SEM_INDEFINITE_WAIT);
       DosResetEventSem(refreshEvent, nullptr);
       continue;
     }
+    screenLocked = 0;
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
     followSettingsFile();
     creatingImage = 1;

@@ -155,6 +155,7 @@ void looksPage(HEV event) {
     std::string why;
     if (saveConfValue(name, value, &why)) {
       note.clear();
+      pictureAsked = 1;  // the change shown at once
       DosPostEventSem(event);
     } else {
       note = why;
@@ -165,8 +166,10 @@ void looksPage(HEV event) {
 }  // namespace
 
 void showStatus(bool creating) {
-  text(creating ? "Status: creating image. Please wait." : "          Status: sleeping          ", 11,
-       22);
+  text(creating       ? "Status: creating image. Please wait."
+       : screenLocked ? "   Status: screen locked, waiting   "
+                      : "          Status: sleeping          ",
+       11, 22);
 }
 
 void drawMainScreen() {
@@ -242,6 +245,7 @@ void handleKey(uint8_t key, HEV event) {
       DosPostEventSem(event);
       break;
     case 'R':
+      pictureAsked = 1;
       DosPostEventSem(event);
       break;
     case '1':

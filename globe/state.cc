@@ -7,6 +7,8 @@ void requestQuit() {
   toolsForStop();
 }
 std::atomic<uint8_t> creatingImage{0};
+std::atomic<uint8_t> screenLocked{0};
+std::atomic<uint8_t> pictureAsked{0};
 HEV refreshEvent = 0;
 HMTX settingsMutex = 0;
 std::atomic<const char*> desktopProblem{nullptr};

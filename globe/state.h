@@ -14,6 +14,10 @@
 /// desktop tool from holding the stop. Async-signal-safe.
 void requestQuit();
 extern std::atomic<uint8_t> creatingImage;
+/// The screen saver holds the timed pictures back (told on the status row).
+extern std::atomic<uint8_t> screenLocked;
+/// A picture asked for by a key (R): made even while the screen is locked.
+extern std::atomic<uint8_t> pictureAsked;
 
 extern HEV refreshEvent;
 extern HMTX settingsMutex;

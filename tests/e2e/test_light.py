@@ -16,13 +16,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 class ScreenSaverTest(ProgramTest):
 
-    def setUp(self):
-        super().setUp()
-        require(self, "dbus-daemon", "gdbus")
+    def start_saver(self, name):
         address, bus = start_session_bus(dict(os.environ))
         self.addCleanup(end_session_bus, address, bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.saver = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_screensaver.py")],
+        self.saver = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_screensaver.py"), name],
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
         self.addCleanup(self.saver.wait)
@@ -33,19 +31,30 @@ class ScreenSaverTest(ProgramTest):
         self.saver.stdin.write(state + "\n")
         self.saver.stdin.flush()
 
-    def test_no_picture_while_active_one_at_once_after(self):
-        self.write("GLOBE.CFG", settings_file())
-        t = self.start_globe()
-        self.switch("on")
-        time.sleep(0.5)
-        t.keys("r")
-        time.sleep(3)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "ZGLOB001.BMP")))
-        self.assertEqual(self.desktop_lines(), ["BACKGROUND=" + os.path.join(self.dir, "ZGLOB000.BMP")])
-        self.switch("off")
-        self.refreshed(t, "ZGLOB001.BMP")  # at once, without another key
-        t.keys("q")
-        self.assertEqual(t.exit_status(), 0)
+    def test_no_timed_picture_while_active_one_at_once_after(self):
+        require(self, "dbus-daemon", "gdbus")
+        # Cinnamon's and MATE's answer NotSupported on the freedesktop name.
+        for name in ("org.freedesktop.ScreenSaver", "org.cinnamon.ScreenSaver", "org.mate.ScreenSaver"):
+            with self.subTest(name):
+                self.tearDown()
+                self.setUp()
+                self.start_saver(name)
+                self.write("GLOBE.CFG", settings_file())
+                self.switch("on")
+                t = self.terminal()
+                t.start("globe")
+                # The first picture finds the screen locked, and says so.
+                t.wait_for("Status: screen locked, waiting")
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "ZGLOB000.BMP")))
+                # A key's picture comes all the same.
+                t.keys("r")
+                self.refreshed(t, "ZGLOB000.BMP")
+                self.switch("off")
+                self.refreshed(t, "ZGLOB001.BMP")  # at once, without another key
+                self.assertEqual(self.desktop_lines(), ["BACKGROUND=" + os.path.join(self.dir, "ZGLOB00%d.BMP" % k)
+                                                        for k in range(2)])
+                t.keys("q")
+                self.assertEqual(t.exit_status(), 0)
 
 
 class SilentBusTest(ProgramTest):
