@@ -2,6 +2,10 @@
 // the user's wallpaper recorded before globe's first picture and nothing
 // shown when it cannot be read; given back only where globe's picture
 // still shows; a crashed run's record kept; a failing tool reported.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <sstream>
@@ -9,6 +13,7 @@
 #include "desktop/backend.h"
 #include "desktop/record.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "test_util.h"
 
 namespace {
@@ -379,6 +384,54 @@ TEST_F(BackendTest, RecordFollowsTheUserNotTheDirectory) {
   EXPECT_EQ(fake.settings["picture-uri"], "'file:///old.png'");
   EXPECT_FALSE(isRegularFile("GLOBE.WALLPAPER"));
   ASSERT_EQ(chdir(".."), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A process that looks like PCManFM's desktop: argv[0] pcmanfm, then
+// --desktop and the profile, in the given environment; it sleeps.
+pid_t lookAlikePcmanfm(const std::string& profile, const char* environment) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string command = "exec -a pcmanfm bash -c 'sleep 30; :' --desktop '--profile=" + profile + "'";
+    execl("/usr/bin/env", "env", environment, "/bin/bash", "-c", command.c_str(), nullptr);
+    _exit(1);
+  }
+  for (int k = 0; k < 500; ++k) {
+    bool seen = false;
+    for (const RunningProcess& p : runningProcesses("pcmanfm")) seen = seen || p.pid == child;
+    if (seen) break;
+    usleep(10000);
+  }
+  return child;
+}
+
+TEST_F(BackendTest, OnlyThisSessionsDesktopNamesAPlainProfile) {
+  const Case& lxde = kCases[4];
+  ASSERT_STREQ(lxde.desktop, "lxde");
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  // A name that leaves the settings directory, in this session; a plain
+  // name in another session of this user: neither counts.
+  std::vector<pid_t> strangers = {lookAlikePcmanfm("../../..", "A=1"),
+                                  lookAlikePcmanfm(std::string(300, 'x'), "A=1"),
+                                  lookAlikePcmanfm("Other", "XDG_RUNTIME_DIR=/run/user/elsewhere")};
+  FakeDesktop fake;
+  begin(lxde, &fake);
+  HOBJECT object = start(lxde, &fake);
+  ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+  EXPECT_NE(fake.calls.back().find("pcmanfm --profile=LXDE "), std::string::npos) << fake.calls.back();
+  // This session's desktop with its own profile: settings and commands go there.
+  strangers.push_back(lookAlikePcmanfm("Mine", "A=1"));
+  ASSERT_EQ(system(("mkdir -p " + dir + "/config/pcmanfm/Mine").c_str()), 0);
+  object = start(lxde, &fake);
+  WinSetObjectData(object, "BACKGROUND=/p/ZGLOB001.BMP");
+  EXPECT_NE(fake.calls.back().find("pcmanfm --profile=Mine "), std::string::npos) << fake.calls.back();
+  for (const pid_t p : strangers) {
+    kill(p, SIGKILL);
+    waitpid(p, nullptr, 0);
+  }
 }
 
 }  // namespace
