@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/codepage.h"
@@ -143,8 +144,8 @@ class Registry {
   }
   // A moved folder takes everything inside it along.
   void moved(const std::string& from, const std::string& to) {
-    std::map<std::string, std::string> old;
-    old.swap(paths_);
+    std::map<std::string, std::string> old = std::move(paths_);
+    paths_.clear();  // moved from: valid, but not said to be empty
     ids_.clear();
     for (const auto& [path, id] : old) {
       if (path == from) add(id, to);

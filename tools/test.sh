@@ -20,22 +20,23 @@ build() {  # build DIR TARGET [cmake options...]; TARGET "all" or one target
   cmake --build "$dir" -j"$jobs" --target "$target" >/dev/null
 }
 
+echo "== Release build, as a user or the package builds it (no tests)"
+cmake -S "$top" -B "$top/build-release" -DCMAKE_BUILD_TYPE=Release -DHELIORAMA_WERROR=ON >/dev/null
+cmake --build "$top/build-release" -j"$jobs" >/dev/null
+
 echo "== build and test"
-build "$top/build" all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build "$top/build" all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIORAMA_BENCHMARKS=ON
 # Three at a time on two cores: most end-to-end tests wait on the programs
 # they drive.
 (cd "$top/build" && ctest -j3 -LE slow --output-on-failure && ctest -j2 -L slow --output-on-failure)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-# The benchmarks are left out of the sanitizer builds: nothing runs them there.
-build "$top/build-asan" all -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined \
-  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+build "$top/build-asan" all -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=address,undefined
 (cd "$top/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ASAN_OPTIONS=detect_leaks=1 ctest -j3 -LE once --output-on-failure)
 
 echo "== ThreadSanitizer (the unit tests, which drive the threads)"
-build "$top/build-tsan" unit_tests -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread \
-  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+build "$top/build-tsan" unit_tests -DCMAKE_BUILD_TYPE=Debug -DHELIORAMA_SANITIZE=thread
 (cd "$top/build-tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tools/tsan.supp" \
   ctest -L unit --output-on-failure)
 
