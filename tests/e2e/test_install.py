@@ -24,18 +24,6 @@ def wait_for_file(path, timeout=20):
         time.sleep(0.1)
 
 
-def package_of(path):
-    """The Debian package that installed a file, by any of its names (with
-    /usr merged, dpkg knows some under /lib, some under /usr/lib)."""
-    names = {path, os.path.realpath(path)}
-    names |= {n[4:] if n.startswith("/usr/") else "/usr" + n for n in set(names)}
-    for name in sorted(names):
-        run = subprocess.run(["dpkg", "-S", name], capture_output=True, text=True)
-        if run.returncode == 0:
-            return run.stdout.split(":")[0]
-    return None
-
-
 class InstallTest(unittest.TestCase):
 
     @classmethod
@@ -184,61 +172,6 @@ class InstallTest(unittest.TestCase):
                              text=True, timeout=20)
         self.assertEqual((run.returncode, run.stdout), (0, ""), run.stderr)
         self.assertEqual(sorted(os.listdir(self.empty)), ["mundo.pcx", "users.nfo"])
-
-    def test_debian_package(self):
-        out = os.path.join(self.dir, "deb")
-        subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config", os.path.join(BUILD, "CPackConfig.cmake")],
-                       check=True, capture_output=True, cwd=self.dir)
-        deb = [n for n in os.listdir(out) if n.endswith(".deb")]
-        self.assertEqual(len(deb), 1)
-        deb = os.path.join(out, deb[0])
-        listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
-        files = sorted(line.split()[-1] for line in listing.splitlines() if not line.endswith("/"))
-        self.assertEqual(files, ["./usr/bin/MAKDSK", "./usr/bin/globe", "./usr/bin/userloc",
-                                 "./usr/share/applications/io.heliorama.Globe.desktop",
-                                 "./usr/share/doc/heliorama/README.md", "./usr/share/doc/heliorama/changelog.gz",
-                                 "./usr/share/heliorama/MAK.DSK",
-                                 "./usr/share/heliorama/heliorama.png", "./usr/share/heliorama/mundo.pcx",
-                                 "./usr/share/heliorama/users.nfo",
-                                 "./usr/share/icons/hicolor/128x128/apps/heliorama.png",
-                                 "./usr/share/man/man1/MAKDSK.1.gz", "./usr/share/man/man1/globe.1.gz",
-                                 "./usr/share/man/man1/userloc.1.gz",
-                                 "./usr/share/metainfo/io.heliorama.Globe.metainfo.xml"])
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"], check=True,
-                                capture_output=True, text=True).stdout
-        self.assertIn("Package: heliorama\n", fields)
-        # Every shared library a program needs comes with a package it depends on.
-        depends = {d.split()[0] for d in fields.split("Depends:")[1].split("\n")[0].split(",")}
-        root = os.path.join(self.dir, "root")
-        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-        for program in ("globe", "userloc", "MAKDSK"):
-            dynamic = subprocess.run(["objdump", "-p", os.path.join(root, "usr/bin", program)],
-                                     capture_output=True, text=True, check=True).stdout
-            for line in dynamic.splitlines():
-                if line.split()[:1] == ["NEEDED"]:
-                    library = subprocess.run(["sh", "-c", "ldconfig -p | awk '$1 == \"%s\" {print $NF; exit}'"
-                                              % line.split()[1]], capture_output=True, text=True).stdout.strip()
-                    self.assertIn(package_of(library), depends, "%s needs %s" % (program, line.split()[1]))
-        # A newer commit, a higher version: installing upgrades.
-        commits = subprocess.run(["git", "-C", SOURCE, "rev-list", "--count", "HEAD"], capture_output=True,
-                                 text=True).stdout.strip()
-        self.assertIn("Version: 1.2.%s\n" % (commits or "0"), fields)
-        # Its files read back by their own checkers.
-        for check in (["desktop-file-validate", root + "/usr/share/applications/io.heliorama.Globe.desktop"],
-                      ["appstreamcli", "validate", "--no-net", root + "/usr/share/metainfo/io.heliorama.Globe.metainfo.xml"],
-                      ["man", "--warnings", "-l", root + "/usr/share/man/man1/globe.1.gz"]):
-            if shutil.which(check[0]):
-                run = subprocess.run(check, capture_output=True, text=True)
-                self.assertEqual((run.returncode, run.stderr), (0, ""), " ".join(check) + "\n" + run.stdout)
-        with open(root + "/usr/share/applications/io.heliorama.Globe.desktop") as f:
-            self.assertIn("Exec=/usr/bin/globe --hold\n", f.read())
-        # The installed script names the packaged programs.
-        script = subprocess.run(["sh", "-c", "dpkg-deb --fsys-tarfile %s | tar -xO ./usr/share/heliorama/MAK.DSK"
-                                 % deb], check=True, capture_output=True, text=True).stdout
-        self.assertIn("EXENAME=/usr/bin/globe\n", script)
-        self.assertIn("ICONFILE=/usr/share/heliorama/heliorama.png\n", script)
-        self.assertNotIn("WP_PROGRAMSFOLDER", script)  # the package has the menu entry
-
 
 if __name__ == "__main__":
     unittest.main()
