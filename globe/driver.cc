@@ -146,6 +146,16 @@ void reportDesktopProblem(const std::string& problem) {
   if (!consoleInteractive()) say(problem);
 }
 
+// A new version installed under the running program: said once, on row 9
+// (over any desktop problem) or in the background's log.
+void noticeUpgrade() {
+  if (upgraded || !programFileReplaced()) return;
+  upgraded = 1;
+  const std::string line = std::string(kUpgradedNotice) + std::string(80 - strlen(kUpgradedNotice), ' ');
+  VioWrtCharStr(line.c_str(), static_cast<int>(line.size()), 9, 0, 0);
+  if (!consoleInteractive()) say(kUpgradedNotice);
+}
+
 // Read without the mutex: the panel may be showing a prompt at the stop.
 bool keepsLastImage() {
   return std::atomic_ref<uint8_t>(settings.modeFlags).load() & saveOnExit;
@@ -230,6 +240,7 @@ std::vector<DesktopPicture> runImageCycle() {
       continue;
     }
     screenLocked = 0;
+    noticeUpgrade();
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
     followSettingsFile();
     creatingImage = 1;

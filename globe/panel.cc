@@ -200,7 +200,8 @@ void drawMainScreen() {
   text("R: Refresh background", 22, 2);
   text("Q: Quit Heliorama", 22, 40);
   text("The Earth, lit by the Sun, on your desktop", 24, 20);
-  if (const char* problem = desktopProblem) text(problem, 9, 0);
+  if (upgraded) text(kUpgradedNotice, 9, 0);
+  else if (const char* problem = desktopProblem) text(problem, 9, 0);
 
   VioSetCurPos(3, 4, 0);
   conPrintf("GMT: %i", s.gmtOffset);

@@ -12,6 +12,7 @@ std::atomic<uint8_t> pictureAsked{0};
 HEV refreshEvent = 0;
 HMTX settingsMutex = 0;
 std::atomic<const char*> desktopProblem{nullptr};
+std::atomic<uint8_t> upgraded{0};
 HOBJECT desktopObject = 0;
 std::string imageDirectory;
 std::string keptImagePath;

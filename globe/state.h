@@ -27,6 +27,10 @@ constexpr const char kSettingsMutexName[] = "\\SEM32\\KORVELHELIORAMA2";
 /// Why the wallpaper does not change, once known (shown on row 9); set once
 /// by the main thread, read by the panel.
 extern std::atomic<const char*> desktopProblem;
+/// Said on row 9, before any desktop problem, once the program file was
+/// replaced under the running program.
+constexpr const char kUpgradedNotice[] = "globe was upgraded: start it again to use the new version";
+extern std::atomic<uint8_t> upgraded;
 
 extern HOBJECT desktopObject;
 

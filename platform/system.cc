@@ -127,6 +127,16 @@ bool processUsers(const std::string& dir, unsigned* real, unsigned* effective) {
 
 }  // namespace
 
+bool programFileReplaced() {
+  // The kernel names a program file that is no longer there "PATH (deleted)".
+  char target[4096];
+  const ssize_t n = readlink("/proc/self/exe", target, sizeof target - 1);
+  const std::string deleted = " (deleted)";
+  return n > static_cast<ssize_t>(deleted.size()) &&
+         std::string(target, static_cast<size_t>(n)).compare(static_cast<size_t>(n) - deleted.size(), deleted.size(),
+                                                               deleted) == 0;
+}
+
 bool processIsOurs(int pid, const char* name) {
   if (pid <= 0) return false;
   const std::string dir = "/proc/" + std::to_string(pid);

@@ -98,6 +98,10 @@ std::vector<std::string> processEnvironment(int pid);
 /// runtime directory, X display and Wayland socket as this program.
 bool inThisSession(const RunningProcess& p);
 
+/// Whether the program file this process runs has been replaced or removed
+/// since it started (a package upgrade renames the new file over it).
+bool programFileReplaced();
+
 /// True when pid is a live process of this user whose program file is
 /// named `name` (through whatever link it was started) or is this program.
 bool processIsOurs(int pid, const char* name);

@@ -20,3 +20,6 @@ cmake -S "$top" -B "$top/build" -DHELIORAMA_WERROR=ON >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
 cd "$top/tests/e2e"
 HELIORAMA_BIN="$top/build" /usr/bin/python3 -m unittest -v test_heavy_desktops
+
+# The Debian package, as Debian's tools build and check it.
+"$top/tools/test-package.sh"

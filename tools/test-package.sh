@@ -32,4 +32,10 @@ echo "== the package's files"
 (cd "$top/tests/e2e" && HELIORAMA_DEB="$work/first/$deb" /usr/bin/python3 -m unittest -v test_package)
 
 echo "== autopkgtest"
-(cd "$work/first/heliorama" && autopkgtest -B "$work/first/$deb" ./ -- null)
+# On this machine (null): the package it installs is removed again, unless
+# it was installed before.
+installed=$(dpkg-query -W -f='${Status}' heliorama 2>/dev/null | grep -c "ok installed" || true)
+status=0
+(cd "$work/first/heliorama" && autopkgtest -B "$work/first/$deb" ./ -- null) || status=$?
+[ "$installed" = 1 ] || { [ "$(id -u)" = 0 ] && dpkg -r heliorama >/dev/null || sudo dpkg -r heliorama >/dev/null; }
+exit $status

@@ -1,5 +1,6 @@
 """globe's start-up, image cycle and orderly stop, on a real terminal."""
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -87,6 +88,25 @@ class GlobeSpineTest(ProgramTest):
         held.keys("Enter")
         self.assertEqual(held.exit_status(), 1)
         os.kill(t.pid("globe"), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 0)
+
+    def test_an_upgrade_under_the_running_program_is_said(self):
+        # Installed as a package manager does: the new file renamed over the old.
+        bin_dir = os.path.join(self.dir, "bin")
+        os.mkdir(bin_dir)
+        program = os.path.join(bin_dir, "globe")
+        shutil.copy(os.path.join(BIN, "globe"), program)
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start(program)
+        self.refreshed(t, "ZGLOB000.BMP")
+        self.assertNotIn("upgraded", t.screen())
+        shutil.copy(os.path.join(BIN, "globe"), program + ".new")
+        os.replace(program + ".new", program)
+        t.keys("r")
+        self.refreshed(t, "ZGLOB001.BMP")
+        self.assertEqual(t.row(9).rstrip(), "globe was upgraded: start it again to use the new version")
+        t.keys("q")
         self.assertEqual(t.exit_status(), 0)
 
     def test_unwritable_image_directory_is_a_fatal_error(self):

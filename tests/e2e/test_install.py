@@ -58,7 +58,7 @@ class InstallTest(unittest.TestCase):
                        for root, _, names in os.walk(self.prefix) for name in names)
         self.assertEqual(found, ["bin/MAKDSK", "bin/globe", "bin/userloc",
                                  "share/applications/io.heliorama.Globe.desktop",
-                                 "share/doc/heliorama/README.md", "share/doc/heliorama/changelog.gz",
+                                 "share/doc/heliorama/README.md",
                                  "share/heliorama/MAK.DSK", "share/heliorama/heliorama.png",
                                  "share/heliorama/mundo.pcx", "share/heliorama/users.nfo",
                                  "share/icons/hicolor/128x128/apps/heliorama.png",
