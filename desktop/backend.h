@@ -42,6 +42,9 @@ class Desktop {
   /// Globe's picture is no longer on show (the user replaced it): let go of
   /// whatever held it.
   virtual void forget() {}
+  /// Whether read() tells after a give-back whether the desktop took it
+  /// (false for one that cannot tell, as the log).
+  virtual bool readsBack() const { return true; }
 };
 
 /// Runs a desktop's tool for at most 20 s, its output in *output when

@@ -13,6 +13,7 @@
 #include "desktop/backend.h"
 #include "desktop/chooser.h"
 #include "desktop/record.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -49,6 +50,21 @@ bool show(const std::vector<DesktopPicture>& pictures) {
   return recordUsersWallpaper() && desktop->show(pictures, &lastError);
 }
 
+// Whether the desktop's own store, read again, took the give-back within
+// a while (some desktops apply a change a moment later): it no longer
+// names globe's picture, or at least changed (to a plain background where
+// there was no record). A tool that said yes without a session behind it
+// (gsettings without its bus) changed nothing.
+bool readsBackAsGiven(const Wallpaper& before) {
+  for (int k = 0; k < 20; ++k) {
+    Wallpaper after;
+    std::string why;
+    if (desktop->read(&after, &why) && (!desktop->showsOurs(after) || after != before)) return true;
+    DosSleep(100);
+  }
+  return false;
+}
+
 bool giveBack() {
   Wallpaper now, record;
   if (!desktop->read(&now, &lastError)) return false;
@@ -56,6 +72,8 @@ bool giveBack() {
   if (desktop->showsOurs(now)) {
     if (!loadWallpaperRecord(desktop->name(), &record, &why)) return failed(why);
     if (!desktop->giveBack(record, now, &lastError)) return false;
+    if (desktop->readsBack() && !readsBackAsGiven(now))
+      return failed("the desktop still shows globe's picture: your wallpaper was not given back");
   } else {
     desktop->forget();  // the user put a wallpaper of their own there
   }

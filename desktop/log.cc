@@ -15,6 +15,7 @@ class Log : public Desktop {
   }
   bool read(Wallpaper*, std::string*) override { return true; }
   bool showsOurs(const Wallpaper&) override { return true; }
+  bool readsBack() const override { return false; }
   bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
     return append("BACKGROUND=" + pictures.front().path, err);
   }

@@ -423,6 +423,11 @@ class X11 : public Desktop {
     return false;
   }
 
+  // The root is changed through this very connection, which tells a
+  // failure; the plain background is painted into globe's own pixmap,
+  // which a read cannot tell from the picture.
+  bool readsBack() const override { return false; }
+
   bool show(const std::vector<DesktopPicture>& pictures, std::string* err) override {
     const DesktopPicture& picture = pictures.front();
     X11Picture pic;

@@ -282,6 +282,15 @@ void stop(const std::vector<DesktopPicture>& shown) {
   const bool clear = otherSessionTakes && sessionStillAnswers();
   if (otherSessionTakes && !clear) handingOver = true;
   if ((!keepsLastImage() || clear) && !handingOver) {
+    // A session that has gone (a logout) takes no give-back, and a tool
+    // may say yes without it: the record and the pictures the desktop
+    // names stay for the next start or --restore-wallpaper.
+    if (!sessionStillAnswers()) {
+      if (!shown.empty() && !consoleInteractive())
+        say("globe: the session has ended; your wallpaper comes back at the next start or with "
+            "globe --restore-wallpaper.");
+      return;
+    }
     if (publish("BACKGROUND=none")) removeImages(shown);
     return;
   }
