@@ -194,12 +194,26 @@ DesktopLayout currentLayout() {
 }
 
 // The files of a frame; with none on show yet, the images an earlier run
-// kept, however many it kept.
-void removeImages(const std::vector<DesktopPicture>& pictures) {
+// left: those it kept, however many, and the numbered ones of a run that
+// ended with its session (the desktop named them until now), but for the
+// frame `current` that shows now.
+void removeImages(const std::vector<DesktopPicture>& pictures, const std::vector<DesktopPicture>& current = {}) {
   for (const DesktopPicture& p : pictures) removeFile(p.path);
   if (!pictures.empty()) return;
-  size_t k = 0;
-  while (removeFile(picturePath(keptImagePath, k)) || k == 0) ++k;
+  const auto removeAll = [&](const std::string& first) {
+    for (size_t k = 0;; ++k) {
+      const std::string path = picturePath(first, k);
+      bool showing = false;
+      for (const DesktopPicture& p : current) showing = showing || p.path == path;
+      if (!showing && !removeFile(path) && k > 0) return;
+    }
+  };
+  removeAll(keptImagePath);
+  for (int n = 0; n < 256; ++n) {
+    char name[16];
+    snprintf(name, sizeof name, "ZGLOB%03d.BMP", n);
+    removeAll(imageDirectory + name);
+  }
 }
 
 void postRefresh() { DosPostEventSem(refreshEvent); }
@@ -253,7 +267,7 @@ std::vector<DesktopPicture> runImageCycle() {
     bool made = !quitRequested;
     for (const DesktopPicture& p : frame) made = made && writeImageFile(p);
     if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
-      removeImages(shown);
+      removeImages(shown, frame);
       shown = frame;
       for (DesktopPicture& p : shown) p.rows = nullptr;  // the files stay; the memory is the next frame's
     } else {

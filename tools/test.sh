@@ -10,7 +10,7 @@ install_missing "${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev tmux python
   imagemagick faketime procps xvfb x11-apps x11-utils libglib2.0-bin gsettings-desktop-schemas \
   desktop-file-utils tzdata python3-gi gir1.2-gdkpixbuf-2.0 libnss-wrapper openbox picom feh \
   xfdesktop4 xfconf dbus sway swaybg grim \
-  x11-xserver-utils gdb xserver-xorg-core xserver-xorg-video-dummy weston gvfs-daemons gvfs xplanet-images xplanet
+  x11-xserver-utils gdb xserver-xorg-core xserver-xorg-video-dummy weston gvfs-daemons gvfs xplanet-images xplanet dconf-service dconf-gsettings-backend
 
 jobs=$(nproc)
 build() {  # build DIR TARGET [cmake options...]; TARGET "all" or one target

@@ -14,7 +14,8 @@ PACKAGES = {"Xvfb": "xvfb", "openbox": "openbox", "picom": "picom", "xfdesktop":
             "xfconf-query": "xfconf", "sway": "sway", "swaybg": "swaybg", "swaymsg": "sway",
             "dbus-daemon": "dbus", "gsettings": "libglib2.0-bin", "xwd": "x11-apps", "xprop": "x11-utils",
             "xrandr": "x11-xserver-utils", "grim": "grim", "feh": "feh", "faketime": "faketime",
-            "plasmashell": "plasma-workspace", "Xorg": "xserver-xorg-core", "weston": "weston", "gnome-shell": "gnome-shell", "qdbus": "qdbus-qt5"}
+            "plasmashell": "plasma-workspace", "Xorg": "xserver-xorg-core", "weston": "weston", "gnome-shell": "gnome-shell", "qdbus": "qdbus-qt5",
+            "/usr/libexec/dconf-service": "dconf-service"}
 
 
 def require(test, *tools):

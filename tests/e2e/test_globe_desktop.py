@@ -8,7 +8,8 @@ import unittest
 
 from PIL import Image
 
-from desktops import CrashMixin, ScreenMixin, SwaySession, XfceSession, require, start, start_xvfb
+from desktops import (CrashMixin, ScreenMixin, SwaySession, XfceSession, end_session_bus, require, start, start_session_bus,
+                      start_xvfb)
 from harness import BIN, ProgramTest, settings_file
 
 
@@ -356,6 +357,55 @@ class GnomeDesktopTest(CrashMixin, ProgramTest):
     def gsettings_set(self, key, value):
         subprocess.run(["gsettings", "set", "org.gnome.desktop.background", key, value],
                        env=dict(os.environ, **self.env), check=True)
+
+    def test_a_logout_with_a_real_dconf_loses_nothing(self):
+        """The session bus (and dconf-service with it) goes while X stays,
+        as at many a logout: gsettings would still say yes and change
+        nothing. Nothing is given back then, nothing deleted, the record
+        kept; the next run gives the wallpaper back."""
+        require(self, "dbus-daemon", "gsettings", "/usr/libexec/dconf-service")
+        home = os.path.join(self.dir, ".home")
+        os.mkdir(home)
+        _, display = start_xvfb(self, "160x100")
+        self.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), GSETTINGS_BACKEND="dconf",
+                        XDG_CURRENT_DESKTOP="GNOME", DISPLAY=display, XDG_RUNTIME_DIR=self.runtime)
+        del self.env["HELIORAMA_DESKTOP"]
+
+        def session():
+            address, bus = start_session_bus(dict(os.environ, **self.env))
+            self.addCleanup(end_session_bus, address, bus)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            return bus
+
+        bus = session()
+        users = {"picture-uri": "'file:///home/ann/beach.jpg'", "picture-options": "'zoom'"}
+        for key, value in users.items():
+            self.gsettings_set(key, value)
+        self.write("GLOBE.CFG", settings_file())
+        t = self.terminal()
+        t.start("globe")
+        picture = "'file://%s/ZGLOB000.BMP'" % self.dir
+        deadline = time.time() + 20
+        while self.gsettings("picture-options") != "'spanned'":
+            self.assertLess(time.time(), deadline, "globe's picture never named")
+            time.sleep(0.1)
+        os.kill(bus, signal.SIGKILL)  # the logout
+        self.assertEqual(t.exit_status(), 0)
+        # dconf's database, read without a bus: still globe's picture, and
+        # the picture, the record and the user's wallpaper in it all kept.
+        self.assertEqual(self.gsettings("picture-uri"), picture)
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "ZGLOB000.BMP")))
+        with open(self.record()) as f:
+            self.assertIn("picture-uri='file:///home/ann/beach.jpg'", f.read())
+        # The next login: the next run's clear stop gives it back.
+        session()
+        t = self.terminal()
+        t.start("globe")
+        self.refreshed(t, "ZGLOB000.BMP")
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual({key: self.gsettings(key) for key in users}, users)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "ZGLOB000.BMP")))
 
     def test_picture_uri_both_modes_then_none(self):
         home = os.path.join(self.dir, ".home")

@@ -619,8 +619,12 @@ class BackgroundTest(ProgramTest):
                     os.kill(bus, signal.SIGKILL)
                 self.assertEqual(p.wait(10), 0)
                 err.seek(0)
-                self.assertIn("the session it was started in has ended; stopping.", err.read())
-                self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
+                said = err.read()
+                self.assertIn("the session it was started in has ended; stopping.", said)
+                # Nothing given back to a session that has gone, nothing removed.
+                self.assertIn("your wallpaper comes back at the next start", said)
+                self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=%s/ZGLOB000.BMP" % self.dir)
+                self.assertTrue(os.path.exists(os.path.join(self.dir, "ZGLOB000.BMP")))
                 os.remove(self.desktop_log)
 
     def test_a_panel_ends_with_its_session_and_gives_the_terminal_back(self):
@@ -634,7 +638,7 @@ class BackgroundTest(ProgramTest):
         self.assertEqual(t.exit_status(10), 0)
         self.assertTerminalRestored(t)
         self.assertNotIn("session it was started in", t.screen())  # nothing over the panel
-        self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
+        self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=%s/ZGLOB000.BMP" % self.dir)  # none to a gone session
 
     def test_a_login_takes_over_the_copy_of_another_session(self):
         # Two sessions of the same user at once, on two displays: the newest
