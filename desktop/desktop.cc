@@ -65,20 +65,27 @@ bool readsBackAsGiven(const Wallpaper& before) {
   return false;
 }
 
-bool giveBack() {
+GiveBack giveBack() {
   Wallpaper now, record;
-  if (!desktop->read(&now, &lastError)) return false;
+  if (!desktop->read(&now, &lastError)) return GiveBack::failed;
   std::string why;
+  GiveBack did = GiveBack::notShown;
   if (desktop->showsOurs(now)) {
-    if (!loadWallpaperRecord(desktop->name(), &record, &why)) return failed(why);
-    if (!desktop->giveBack(record, now, &lastError)) return false;
-    if (desktop->readsBack() && !readsBackAsGiven(now))
-      return failed("the desktop still shows globe's picture: your wallpaper was not given back");
+    if (!loadWallpaperRecord(desktop->name(), &record, &lastError)) return GiveBack::failed;
+    if (!desktop->giveBack(record, now, &lastError)) return GiveBack::failed;
+    if (desktop->readsBack() && !readsBackAsGiven(now)) {
+      lastError = "the desktop still shows globe's picture: your wallpaper was not given back";
+      return GiveBack::failed;
+    }
+    did = record.empty() ? GiveBack::plainBackground : GiveBack::givenBack;
   } else {
     desktop->forget();  // the user put a wallpaper of their own there
   }
-  if (!saveWallpaperRecord(desktop->name(), {}, &why)) return failed("given back, but " + why);
-  return true;
+  if (!saveWallpaperRecord(desktop->name(), {}, &why)) {
+    lastError = "given back, but " + why;
+    return GiveBack::failed;
+  }
+  return did;
 }
 
 }  // namespace
@@ -100,7 +107,7 @@ bool WinSetObjectData(HOBJECT object, const char* setup) {
   const char prefix[] = "BACKGROUND=";
   if (strncmp(setup, prefix, sizeof prefix - 1) != 0) return failed("unknown setup string");
   const std::string path = setup + sizeof prefix - 1;
-  if (path == "none") return giveBack();
+  if (path == "none") return giveBack() != GiveBack::failed;
   return show({{nullptr, 0, 0, path}});
 }
 
@@ -110,6 +117,14 @@ bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures) {
 }
 
 std::string desktopError() { return lastError; }
+
+GiveBack desktopGiveBack(HOBJECT object) {
+  lastError.clear();
+  if (object != 1 || !desktop) return GiveBack::failed;
+  return giveBack();
+}
+
+std::string desktopName() { return desktop ? desktop->name() : ""; }
 
 // Sizes a picture can have, and places that add up without overflow: a
 // desktop's answer beyond them is no answer.

@@ -60,6 +60,20 @@ bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures);
 /// One line telling why the last request failed, or what part of a
 /// picture it took the desktop did not; empty when all went well.
 std::string desktopError();
+
+/// What a give-back found and did.
+enum class GiveBack {
+  notShown,         // globe's picture was not on show: nothing to give back
+  givenBack,        // the record given back, and read back from the desktop
+  plainBackground,  // no record: globe's picture replaced by the plain background
+  failed,           // desktopError says why; the record stays
+};
+/// Gives the user's wallpaper back, as "BACKGROUND=none" does.
+GiveBack desktopGiveBack(HOBJECT object);
+
+/// The chosen desktop's name ("gnome", "x11", "log"...); empty before
+/// WinQueryObject.
+std::string desktopName();
 /// The chosen desktop's monitors as they are now; false when it cannot
 /// tell.
 bool desktopLayout(DesktopLayout* layout);

@@ -75,8 +75,10 @@ int status() {
     return kNotRunning;
   }
   std::string session;
-  printf("globe is running (pid %d) %s.\n", holder.pid,
-         isBackgroundNote(holder.note, &session) ? "in the background" : "with a panel");
+  const std::string desktop = noteDesktop(holder.note);
+  const char* how = isBackgroundNote(holder.note, &session) ? "in the background" : "with a panel";
+  if (desktop.empty()) printf("globe is running (pid %d) %s.\n", holder.pid, how);  // not yet told
+  else printf("globe is running (pid %d) on the %s desktop, %s.\n", holder.pid, desktop.c_str(), how);
   return 0;
 }
 
@@ -122,9 +124,17 @@ int restoreWallpaper() {
     fprintf(stderr, "globe: no desktop found; HELIORAMA_DESKTOP chooses one.\n");
     return 1;
   }
-  if (!WinSetObjectData(desktop, "BACKGROUND=none")) {
-    fprintf(stderr, "globe: the wallpaper was not given back: %s\n", desktopError().c_str());
-    return 1;
+  switch (desktopGiveBack(desktop)) {
+    case GiveBack::failed:
+      fprintf(stderr, "globe: the wallpaper was not given back: %s\n", desktopError().c_str());
+      return 1;
+    case GiveBack::plainBackground:
+      fprintf(stderr, "globe: no record of your wallpaper here: globe's picture gave way to the desktop's plain "
+                      "background.\n");
+      return 1;
+    case GiveBack::notShown:
+    case GiveBack::givenBack:
+      break;
   }
   printf("The desktop shows your own wallpaper.\n");
   return 0;

@@ -1,5 +1,6 @@
 #include "globe/driver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "desktop/screen_saver.h"
 #include "platform/console.h"
@@ -322,11 +325,44 @@ void stop(const std::vector<DesktopPicture>& shown) {
 
 }  // namespace
 
+namespace {
+
+// The note's words: its kind, then "desktop=NAME" and the session key in
+// either order (a key never holds a blank).
+std::vector<std::string> noteWords(const std::string& note) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < note.size();) {
+    const size_t end = std::min(note.find(' ', at), note.size());
+    if (end > at) words.push_back(note.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+bool isDesktopWord(const std::string& word) { return word.compare(0, strlen(kDesktopMark), kDesktopMark) == 0; }
+
+// The note for this copy.
+std::string ownNote(const std::string& desktop) {
+  std::string note = consoleInteractive() ? kPanelNote : std::string(kBackgroundNote) + " " + sessionKey();
+  if (!desktop.empty()) note += std::string(" ") + kDesktopMark + desktop;
+  return note;
+}
+
+}  // namespace
+
 bool isBackgroundNote(const std::string& note, std::string* session) {
-  const size_t n = strlen(kBackgroundNote);
-  if (note.compare(0, n, kBackgroundNote) != 0 || (note.size() > n && note[n] != ' ')) return false;
-  *session = note.size() > n ? note.substr(n + 1) : "";
+  const std::vector<std::string> words = noteWords(note);
+  if (words.empty() || words[0] != kBackgroundNote) return false;
+  session->clear();
+  for (size_t k = 1; k < words.size(); ++k)
+    if (!isDesktopWord(words[k])) *session = words[k];
   return true;
+}
+
+std::string noteDesktop(const std::string& note) {
+  for (const std::string& word : noteWords(note))
+    if (isDesktopWord(word)) return word.substr(strlen(kDesktopMark));
+  return "";
 }
 
 int globeMain() {
@@ -340,9 +376,7 @@ int globeMain() {
   quitRequested = 0;
   bool tookOver;
   if (!createNames(consoleInteractive(), &tookOver)) return 1;
-  semSetNote(kRefreshEventName, consoleInteractive()
-                                    ? std::string(kPanelNote).c_str()
-                                    : (std::string(kBackgroundNote) + " " + sessionKey()).c_str());
+  semSetNote(kRefreshEventName, ownNote("").c_str());
   DosResetEventSem(refreshEvent, nullptr);
   if (!startSessionWatch() || !watcher.start(watchSession, 64 * 1024))  // what answers now is watched
     fatalError("Cannot start the session watch");
@@ -371,6 +405,7 @@ int globeMain() {
   clearScreen();
   // The desktop first: it knows the screen.
   desktopObject = WinQueryObject("<WP_DESKTOP>");
+  semSetNote(kRefreshEventName, ownNote(desktopName()).c_str());
   if (!desktopObject && !desktopChosenNone())
     reportDesktopProblem(std::string("No desktop found: images only. HELIORAMA_DESKTOP chooses one (") +
                          (installedDocDir().empty() ? "README" : "man globe") + ")");

@@ -5,12 +5,16 @@
 #include "platform/system.h"
 
 /// What the lock records about the running copy: whether it has a panel;
-/// a background copy adds the key of its session ("background KEY").
+/// a background copy adds the key of its session ("background KEY"); once
+/// chosen, the desktop it shows its pictures on ("desktop=NAME").
 constexpr char kPanelNote[] = "panel";
 constexpr char kBackgroundNote[] = "background";
+constexpr char kDesktopMark[] = "desktop=";
 
 /// Whether a lock's note is a background copy's; *session gets its key.
 bool isBackgroundNote(const std::string& note, std::string* session);
+/// The desktop a lock's note names; empty when none (an earlier version's).
+std::string noteDesktop(const std::string& note);
 
 /// Said when HELIORAMA_SCREEN is set but not a size.
 constexpr char kScreenVariableProblem[] = "HELIORAMA_SCREEN must be WIDTHxHEIGHT, each 1 to 32767 (as 1920x1080)";

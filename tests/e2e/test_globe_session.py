@@ -431,7 +431,7 @@ class BackgroundTest(ProgramTest):
         self.wait_published(1)
         status = self.globe_option("--status")
         self.assertEqual((status.returncode, status.stdout),
-                         (0, "globe is running (pid %d) in the background.\n" % p.pid))
+                         (0, "globe is running (pid %d) on the log desktop, in the background.\n" % p.pid))
         self.assertEqual(self.globe_option("--stop").returncode, 0)
         self.assertEqual(p.wait(1), 0)
         self.assertEqual(self.desktop_lines()[-1], "BACKGROUND=none")
@@ -548,7 +548,7 @@ class BackgroundTest(ProgramTest):
                 env["XDG_RUNTIME_DIR"] = runtime
             status = subprocess.run([GLOBE, "--status"], cwd=self.dir, env=env, capture_output=True, text=True)
             self.assertEqual((status.returncode, status.stdout),
-                             (0, "globe is running (pid %d) in the background.\n" % p.pid), runtime)
+                             (0, "globe is running (pid %d) on the log desktop, in the background.\n" % p.pid), runtime)
         # A cleaner removes the lock file under it: it takes it again, and a
         # second copy is still refused.
         os.remove(lock_file(state))
@@ -569,7 +569,7 @@ class BackgroundTest(ProgramTest):
                 status = subprocess.run(prefix + [GLOBE, "--status"], cwd=self.dir, env=env, capture_output=True,
                                         text=True, timeout=20)
                 self.assertEqual((status.returncode, status.stdout),
-                                 (0, "globe is running (pid %d) in the background.\n" % p.pid), status.stderr)
+                                 (0, "globe is running (pid %d) on the log desktop, in the background.\n" % p.pid), status.stderr)
                 second = subprocess.run(prefix + [GLOBE], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                         capture_output=True, text=True, timeout=20)
                 self.assertEqual(second.returncode, 1, second.stderr)
@@ -577,6 +577,36 @@ class BackgroundTest(ProgramTest):
         stop = self.globe_option("--stop")
         self.assertEqual(stop.returncode, 0, stop.stderr)
         self.assertEqual(p.wait(5), 0)
+
+    def test_restore_wallpaper_says_what_it_did(self):
+        os.mkdir(os.path.join(self.dir, "elsewhere"))
+        cases = [
+            # (what, the record file's content or None, exit status, what it says)
+            ("a record", b"desktop=log\npicture=/home/ann/beach.jpg\n", 0,
+             "The desktop shows your own wallpaper.\n"),
+            ("no record", None, 1, "globe: no record of your wallpaper here: globe's picture gave way to the "
+                                   "desktop's plain background.\n"),
+            ("a record of another machine", "elsewhere", 1, "globe: no record of your wallpaper here: "),
+            ("a record that cannot be read", "directory", 1, "globe: the wallpaper was not given back: "),
+        ]
+        for what, record, status, said in cases:
+            with self.subTest(what):
+                for stale in (self.record(), self.record().rsplit("@", 1)[0] + "@elsewhere"):
+                    if os.path.isdir(stale):
+                        os.rmdir(stale)
+                    elif os.path.exists(stale):
+                        os.remove(stale)
+                if record == "directory":
+                    os.mkdir(self.record())
+                elif record == "elsewhere":
+                    with open(self.record().rsplit("@", 1)[0] + "@elsewhere", "wb") as f:
+                        f.write(b"desktop=log\npicture=/home/ann/beach.jpg\n")
+                elif record is not None:
+                    with open(self.record(), "wb") as f:
+                        f.write(record)
+                run = self.globe_option("--restore-wallpaper")
+                self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                self.assertTrue((run.stdout + run.stderr).startswith(said), run.stdout + run.stderr)
 
     def test_a_lock_held_by_another_program_is_not_a_running_globe(self):
         lock = lock_file(self.runtime)
@@ -736,7 +766,7 @@ class LockPlaceTest(ProgramTest):
         second = self.globe(user, run, login)
         self.assertEqual(second.returncode, 1)
         self.assertIn("already running", second.stderr)
-        running = "globe is running (pid %d) in the background.\n" % first.pid
+        running = "globe is running (pid %d) on the log desktop, in the background.\n" % first.pid
         self.assertEqual(self.globe(user, run, login, "--status").stdout, running)
         # The logout removes it again.
         shutil.rmtree(runtime)
@@ -769,8 +799,8 @@ class LockPlaceTest(ProgramTest):
             stdout=subprocess.PIPE, text=True, user=user.pw_uid, group=user.pw_gid)
         self.addCleanup(holder.kill)
         self.assertEqual(holder.stdout.readline(), "held\n")
-        self.assertEqual(self.globe(user, run, env, "--status").stdout,
-                         "globe is running (pid %d) in the background.\n" % holder.pid)
+        self.assertEqual(self.globe(user, run, env, "--status").stdout,  # found, and told apart from a globe
+                         "globe is not running (its lock is held by pid %d, not a globe of this user).\n" % holder.pid)
         second = self.globe(user, run, env)
         self.assertEqual(second.returncode, 1)
         self.assertIn("already running", second.stderr)
