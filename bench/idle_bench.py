@@ -49,6 +49,18 @@ def wait_for(test, seconds):
         time.sleep(0.05)
 
 
+class ForkedBus:
+    """dbus-daemon --session --fork: its address, and kill() ends it."""
+
+    def __init__(self):
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             capture_output=True, text=True, check=True).stdout.split()
+        self.address, self.pid = out[0], int(out[1])
+
+    def kill(self):
+        os.kill(self.pid, 9)
+
+
 def measure(name, command, env, ready, display_process=None):
     p = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True, cwd=env["PWD"])
@@ -93,6 +105,15 @@ def main():
         env = dict(os.environ, PWD=work, DISPLAY=display, HELIORAMA_LOCK_DIR=lock, HELIORAMA_DESKTOP="x11")
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         measure("globe x11", globe, env, lambda: os.path.exists(first), xvfb)
+        os.remove(first)
+        # A session bus as dbus-launch and XFCE's or LXDE's sessions start
+        # it (dbus-daemon --fork: its maker gone); its end is the logout.
+        xvfb, display = start_xvfb(SIZE)
+        bus = ForkedBus()
+        env = dict(os.environ, PWD=work, DISPLAY=display, HELIORAMA_LOCK_DIR=lock, HELIORAMA_DESKTOP="x11",
+                   DBUS_SESSION_BUS_ADDRESS=bus.address)
+        measure("globe x11, forked bus", globe, env, lambda: os.path.exists(first), bus)
+        xvfb.kill()
         os.remove(first)
         env = dict(os.environ, PWD=work, HELIORAMA_LOCK_DIR=lock, HELIORAMA_SCREEN=SIZE,
                    HELIORAMA_DESKTOP="log:" + os.path.join(work, "log"))

@@ -35,15 +35,35 @@ bool haveSessionBus() {
 
 }  // namespace
 
+namespace {
+
+// gdbus call on the session bus; a bus that never answers is not asked
+// again: each refresh would wait on it.
+bool callBus(const Command& call, std::string* answer) {
+  Command command = {"gdbus", "call", "--session", "--timeout", "5"};
+  command.insert(command.end(), call.begin(), call.end());
+  std::string why;
+  if (callTool(command, answer, &why)) return true;
+  if (why == "gdbus did not finish") silentBus = true;
+  return false;
+}
+
+}  // namespace
+
 bool screenSaverActive() {
   if (!haveSessionBus() || silentBus) return false;
+  // Only the services running now are asked: a call to another would
+  // start it (a desktop's screen saver installed but not in use).
+  std::string names;
+  if (!callBus({"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                "org.freedesktop.DBus.ListNames"},
+               &names))
+    return false;
   for (const Service& s : kServices) {
-    std::string answer, why;
-    if (!callTool({"gdbus", "call", "--session", "--timeout", "5", "--dest", s.name, "--object-path", s.path,
-                   "--method", std::string(s.name) + ".GetActive"},
-                  &answer, &why)) {
-      // A bus that never answers is not asked again: each refresh would wait on it.
-      if (why == "gdbus did not finish") silentBus = true;
+    std::string answer;
+    if (names.find(std::string("'") + s.name + "'") == std::string::npos) continue;
+    if (!callBus({"--dest", s.name, "--object-path", s.path, "--method", std::string(s.name) + ".GetActive"},
+                 &answer)) {
       if (silentBus) break;
       continue;
     }

@@ -1,12 +1,15 @@
 #include "platform/session.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/sem.h"
 
 namespace {
@@ -44,6 +48,51 @@ bool answers(const std::string& address, int* connected) {
   if (ok && connected) *connected = fd;
   else close(fd);
   return ok;
+}
+
+// The pid of a process of this user that holds the listening end of the
+// Unix socket at address (a path, or "@name"): its inode from the kernel's
+// table of sockets, then the process with that socket among its
+// descriptors. 0 when none is found. This finds the server where the one
+// that made the socket is gone (dbus-daemon --fork, dbus-launch).
+int socketServer(const std::string& address) {
+  std::string table, why;
+  if (!readRegularFile("/proc/net/unix", 64u << 20, &table, &why)) return 0;
+  std::string inode;
+  for (size_t at = 0, end; at < table.size(); at = end + 1) {
+    end = std::min(table.find('\n', at), table.size());
+    char flags[16] = {}, node[32] = {}, path[256] = {};
+    const std::string line = table.substr(at, end - at);
+    // Num RefCount Protocol Flags Type St Inode Path; 0x10000: listening.
+    if (sscanf(line.c_str(), "%*s %*s %*s %15s %*s %*s %31s %255s", flags, node, path) == 3 && address == path &&
+        strtoul(flags, nullptr, 16) & 0x10000) {
+      inode = node;
+      break;
+    }
+  }
+  if (inode.empty()) return 0;
+  const std::string wanted = "socket:[" + inode + "]";
+  int found = 0;
+  DIR* proc = opendir("/proc");
+  while (proc && !found) {
+    const dirent* entry = readdir(proc);
+    if (!entry) break;
+    const int pid = atoi(entry->d_name);
+    struct stat st;
+    const std::string fdDir = std::string("/proc/") + entry->d_name + "/fd";
+    if (pid <= 0 || stat(fdDir.c_str(), &st) != 0 || st.st_uid != getuid()) continue;
+    DIR* fds = opendir(fdDir.c_str());
+    while (fds && !found) {
+      const dirent* fd = readdir(fds);
+      if (!fd) break;
+      char target[64];
+      const ssize_t n = readlinkat(dirfd(fds), fd->d_name, target, sizeof target - 1);
+      if (n > 0 && wanted.compare(0, std::string::npos, target, static_cast<size_t>(n)) == 0) found = pid;
+    }
+    if (fds) closedir(fds);
+  }
+  if (proc) closedir(proc);
+  return found;
 }
 
 }  // namespace
@@ -99,11 +148,13 @@ bool startSessionWatch() {
     int fd = -1;
     if (!answers(e, &fd)) continue;  // not there now: nothing to lose
     answering.push_back(e);
+    // The process holding the listening socket; else the peer the
+    // connection names (the one that made the socket).
     ucred peer = {};
     socklen_t size = sizeof peer;
-    const int server = fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0
-                           ? static_cast<int>(syscall(SYS_pidfd_open, peer.pid, 0))
-                           : -1;
+    int pid = socketServer(e);
+    if (pid <= 0 && fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) pid = peer.pid;
+    const int server = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
     if (fd >= 0) close(fd);
     if (server >= 0) servers.push_back(server);
     else unwatched.push_back(e);
