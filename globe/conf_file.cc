@@ -45,6 +45,8 @@ const Key kKeys[] = {
     {"smooth", "yes or no", [](const std::string& v, ConfSettings* c) { return yesNo(v, &c->looks.smooth); }},
     {"twilight", "degrees, 0 (off) to 18",
      [](const std::string& v, ConfSettings* c) { return number(v, 0, 18, &c->looks.twilight); }},
+    {"night_light", "percent, 0 to 100",
+     [](const std::string& v, ConfSettings* c) { return number(v, 0, 100, &c->looks.nightLight); }},
     {"night_map", "a file",
      [](const std::string& v, ConfSettings* c) {
        c->looks.nightMap = v;

@@ -48,8 +48,10 @@ void computeSunGeometryAt(const DATETIME& now) {
   if (looks.trueSun) {
     // The real declination, and the hour angle of the apparent Sun, to the
     // second.
+    // This frame's polar axis points south (the wave above is negative in
+    // June): a northern declination is a negative delta here.
     const SunPosition sun = sunPositionAt(now);
-    delta = sun.declination;
+    delta = -sun.declination;
     tau = 2 * M_PI * (60.0 * h + now.minutes + (now.seconds + now.hundredths / 100.0) / 60 + sun.equationOfTime) / 1440;
   }
 
@@ -265,31 +267,32 @@ inline double smoothStep(double t) {
   return t * t * (3 - 2 * t);
 }
 
-// A row with the looks: the light as in the classic picture; with a
-// twilight band of T degrees the day's light reaches T degrees past the
-// terminator and fades out smoothly there, and city lights fade in as it
-// does (with no band: wherever the Sun is down).
+// A row with the looks. Where the Sun is up, the light of the classic
+// picture (which is the ambient light at the horizon). With city lights or
+// a twilight band the night is darker, night_light percent of daylight
+// (at most the ambient light): below the horizon the light fades to it
+// over the band's T degrees (at once with no band), and the city lights
+// fade in as it does.
 void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst) {
   const size_t n = t.sinPhi.size();
   const double sinT = row.sinTheta, cosTA = row.cosTheta * sunA;
   const double ambient = ambientFactor, direct = lightFactor;
   const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
   const bool lights = looks.cityLights && nightMap.pixels;
+  const double nightLevel = lights || band > 0 ? std::min(ambient, looks.nightLight / 100.0) : ambient;
   const Between dayRows = looks.smooth ? rowsAt(dayMap, row.colatitude) : Between{};
   const Between nightRows = looks.smooth && lights ? rowsAt(nightMap, row.colatitude) : Between{};
   uint8_t* out = row.frameRow + xFirst * 3;
   for (size_t k = 0; k < n; ++k, out += 3) {
     const double c = (sinT * t.sinPhi[k]) * sunC + cosTA + (sinT * t.cosPhi[k]) * sunB;
     double light, night;
-    if (band > 0) {
-      const double shifted = (c + band) / (1 + band);
-      const double day = std::max(ambient, std::min(shifted + ambient, 1.0) * direct);
-      const double dusk = c < 0 ? smoothStep((c + band) / band) : 1;
-      light = ambient + (day - ambient) * dusk;
-      night = 1 - dusk;
-    } else {
+    if (c >= 0) {
       light = std::max(ambient, std::min(c + ambient, 1.0) * direct);
-      night = c < 0 ? 1 : 0;
+      night = 0;
+    } else {
+      const double dusk = band > 0 ? smoothStep((c + band) / band) : 0;  // 1 at the horizon, 0 T degrees below
+      light = nightLevel + (ambient - nightLevel) * dusk;
+      night = 1 - dusk;
     }
     Colour day = looks.smooth ? smoothColour(dayMap, t.dayColumns[k], dayRows)
                               : nearestColour(dayMap, t.longitude[k], row.colatitude);

@@ -10,7 +10,8 @@ struct Looks {
   bool cityLights = false;
   std::string nightMap;  // empty: kDefaultNightMap
   std::string dayMap;    // empty: mundo.pcx
-  int twilight = 0;      // degrees of Sun below the horizon over which day fades out; 0: off
+  int twilight = 0;      // degrees of Sun below the horizon over which the light fades to the night's; 0: off
+  int nightLight = 10;   // the night's light with city lights or twilight on, in percent of daylight
   bool smooth = false;   // maps sampled bilinear, the limb antialiased
   bool trueSun = false;  // the Sun's real declination and the equation of time, to the second
 

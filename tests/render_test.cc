@@ -342,6 +342,23 @@ TEST(SunPositionTest, AgainstTheAlmanac) {
   }
 }
 
+// The true Sun lights the same pole as the classic one at each solstice
+// (the frame's axis points south), by the almanac's 23.44 degrees.
+TEST(SunPositionTest, TheSummerPoleIsLit) {
+  settings = Settings();
+  pictureWidth = pictureHeight = 100;
+  pictureMargin = 10;
+  for (const DATETIME& solstice : {DATETIME{8, 24, 0, 0, 21, 6, 2026}, DATETIME{20, 50, 0, 0, 21, 12, 2026}}) {
+    computeSunGeometryAt(solstice);
+    const double classic = sunA;
+    looks.trueSun = true;
+    computeSunGeometryAt(solstice);
+    looks.trueSun = false;
+    EXPECT_GT(classic * sunA, 0) << int(solstice.month);
+    EXPECT_NEAR(std::fabs(std::asin(sunA)) * 180 / M_PI, 23.44, 0.05) << int(solstice.month);
+  }
+}
+
 // Off, the picture is the one it always was; on, the Sun moves.
 TEST(SunPositionTest, OnlyWhenAsked) {
   const DATETIME now = {12, 0, 0, 0, 3, 11, 2026};
@@ -354,7 +371,7 @@ TEST(SunPositionTest, OnlyWhenAsked) {
   computeSunGeometryAt(now);
   looks.trueSun = false;
   EXPECT_NE(std::make_tuple(a, b, c), std::make_tuple(sunA, sunB, sunC));
-  EXPECT_NEAR(std::asin(sunA) * 180 / M_PI, -15.3, 0.2);  // the November Sun, not the wave's
+  EXPECT_NEAR(std::asin(sunA) * 180 / M_PI, 15.3, 0.2);  // the November Sun (south of the equator), not the wave's
   computeSunGeometryAt(now);
   EXPECT_EQ(std::make_tuple(a, b, c), std::make_tuple(sunA, sunB, sunC));
 }
@@ -470,6 +487,43 @@ TEST_F(LooksTest, CityLightsShowWhereTheirPlaceIsInNight) {
     // Far from the block the night is dark.
     EXPECT_EQ(pixel(cx - 60, cy)[0], 0) << c.alpha;
   }
+  EXPECT_TRUE(guardsIntact());
+}
+
+// Twilight lies in the night: where the Sun is up the light is the one
+// without a band; below the horizon it falls over the band to the night's
+// (night_light percent), and the band's end is that night.
+TEST_F(LooksTest, TwilightFallsBelowTheHorizonOnly) {
+  fill(&dayMap, 64, 32, 255);  // white: the pixel is the light
+  const int cx = 200, cy = 25 + 100;
+  const auto centreAt = [&](double alpha, int twilight) {
+    looks.twilight = twilight;
+    drawWithSunFromCentre(alpha);
+    return static_cast<int>(pixel(cx, cy)[0]);
+  };
+  for (double alpha : {0.0, 45.0, 85.0, 89.5})
+    EXPECT_EQ(centreAt(alpha, 18), centreAt(alpha, 0)) << alpha << " degrees: the Sun up";
+  const int horizon = static_cast<int>(255 * ambientFactor), night = 255 * 10 / 100;
+  EXPECT_NEAR(centreAt(90.5, 18), horizon, 2);
+  int last = horizon + 1;
+  for (double alpha : {92.0, 95.0, 99.0, 104.0}) {
+    const int v = centreAt(alpha, 18);
+    EXPECT_LT(v, last) << alpha << " degrees: falling";
+    EXPECT_GT(v, night) << alpha << " degrees: still above the night";
+    last = v;
+  }
+  for (double alpha : {108.5, 130.0, 180.0}) EXPECT_NEAR(centreAt(alpha, 18), night, 1) << alpha;
+  looks.nightLight = 4;
+  EXPECT_NEAR(centreAt(130, 18), 255 * 4 / 100, 1);
+  // City lights alone darken the night as well, the lights (none here) on it.
+  fill(&nightMap, 64, 32, 0);
+  looks = Looks();
+  looks.cityLights = true;
+  EXPECT_NEAR(centreAt(130, 0), night, 1);
+  EXPECT_EQ(centreAt(60, 0), centreAt(60, 18));
+  // With no look on, the classic night: the ambient light.
+  looks = Looks();
+  EXPECT_NEAR(centreAt(130, 0), horizon, 1);
   EXPECT_TRUE(guardsIntact());
 }
 

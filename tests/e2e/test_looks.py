@@ -43,6 +43,23 @@ class LooksTest(ProgramTest):
         with Image.open(MAP) as im:
             im.transpose(Image.Transpose.ROTATE_180).save(os.path.join(self.dir, name), fmt, **options)
 
+    def test_the_summer_pole_is_lit(self):
+        """On a white day map, near each pole of the disc: the June Sun
+        lights the north and the December Sun the south, the true Sun as
+        the classic one."""
+        Image.new("RGB", (512, 256), (255, 255, 255)).save(os.path.join(self.dir, "white.png"))
+        for true_sun in ("no", "yes"):
+            for at, lit in (("2026-06-21T12:00Z", "north"), ("2026-12-21T12:00Z", "south")):
+                with self.subTest(true_sun=true_sun, at=at):
+                    (width, height), data = self.assertRenders(
+                        "pole.png", at=at, size="400x400", conf="day_map = white.png\ntrue_sun = %s\n" % true_sun)
+                    column = [sum(data[3 * (y * width + width // 2):3 * (y * width + width // 2) + 3])
+                              for y in range(height)]
+                    disc = [y for y, v in enumerate(column) if v > 0]
+                    north, south = column[disc[0] + 6], column[disc[-1] - 6]
+                    self.assertGreater(north if lit == "north" else south, 3 * (south if lit == "north" else north),
+                                       (north, south))
+
     def test_render_is_the_image_cycles_picture(self):
         self.write("GLOBE.CFG", settings_file(paintStars=1, cityDiameter=3, gmtOffset=1,
                                               homeCityX=1071, homeCityY=792))
@@ -113,7 +130,8 @@ class LooksTest(ProgramTest):
             self.skipTest("needs %s (Debian package xplanet-images)" % NIGHT)
         # 18:00 UTC at the June solstice: night over the Indian Ocean to
         # Japan; Europe in twilight; noon over the Pacific side.
-        size, dark = self.assertRenders("dark.png")
+        # The same dark night without and with its lights.
+        size, dark = self.assertRenders("dark.png", conf="twilight = 12\n")
         _, lit = self.assertRenders("lit.png", conf="city_lights = yes\ntwilight = 12\n")
         brighter = sum(b > a + 40 for a, b in zip(dark, lit))
         self.assertGreater(brighter, 500)
