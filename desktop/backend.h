@@ -42,6 +42,9 @@ class Desktop {
   /// Globe's picture is no longer on show (the user replaced it): let go of
   /// whatever held it.
   virtual void forget() {}
+  /// Whether globe's picture lies over the user's own, which stays there
+  /// (a layer of its own): the give-back then needs no record.
+  virtual bool overTheUsersOwn() const { return false; }
   /// Whether read() tells after a give-back whether the desktop took it
   /// (false for one that cannot tell, as the log).
   virtual bool readsBack() const { return true; }

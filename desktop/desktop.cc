@@ -77,7 +77,7 @@ GiveBack giveBack() {
       lastError = "the desktop still shows globe's picture: your wallpaper was not given back";
       return GiveBack::failed;
     }
-    did = record.empty() ? GiveBack::plainBackground : GiveBack::givenBack;
+    did = record.empty() && !desktop->overTheUsersOwn() ? GiveBack::plainBackground : GiveBack::givenBack;
   } else {
     desktop->forget();  // the user put a wallpaper of their own there
   }

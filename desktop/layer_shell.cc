@@ -98,6 +98,8 @@ class LayerShell : public Desktop {
     return record(shown_, err);
   }
 
+  bool overTheUsersOwn() const override { return true; }
+
   bool giveBack(const Wallpaper&, const Wallpaper&, std::string* err) override {
     end();
     return record(shown_, err);
