@@ -95,11 +95,16 @@ bool promptFor(T& setting, const char* oldText, const char* newText, int fieldCo
 
 // The looks page: heliorama.conf's looks as they stand in the file; a key
 // changes one (the next picture shows it at once), any other goes back.
-// Map names are long: they are set in the file.
+// Map names are long: they are set in the file. No lock is held while it
+// waits for a key, so that the pictures go on; only the maps' problems,
+// which the picture's thread writes, are read under it.
 void looksPage(HEV event) {
   for (std::string note;;) {
     std::vector<std::string> problems;
     const Looks l = loadConf(&problems).looks;
+    DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
+    for (const std::string& p : mapProblems()) problems.push_back(p);
+    DosReleaseMutexSem(settingsMutex);
     const auto yesNo = [](bool b) { return b ? "yes" : "no"; };
     clearScreen();
     VioSetCurType(&kHiddenCursor, 0);
@@ -117,10 +122,10 @@ void looksPage(HEV event) {
     VioSetCurPos(8, 4, 0);
     conPrintf("Day map: %.60s", l.dayMap.empty() ? "mundo.pcx" : l.dayMap.c_str());
     text(note.c_str(), 20, 2);
-    // The file's first problem, then the maps' as the last picture found them.
-    for (const std::string& p : mapProblems()) problems.push_back(p);
+    // The file's first problem, then the maps' as the last picture found
+    // them; below the rows the picture's thread writes (9 and 11).
     for (size_t k = 0; k < problems.size() && k < 2; ++k)
-      text(problems[k].substr(0, 80).c_str(), 10 + static_cast<int>(k), 0);
+      text(problems[k].substr(0, 80).c_str(), 22 + static_cast<int>(k), 0);
     text("1: Put/quit city lights", 13, 2);
     text("2: Change twilight band", 13, 40);
     text("3: Smooth maps on/off", 14, 2);
@@ -359,6 +364,10 @@ void controlPanelThread() {
     // Q does not wait for the image being made: that image is cut short.
     if (std::toupper(key.chChar) == 'Q') requestQuit();
     VioSetCurType(&kVisibleCursor, 0);
+    if (std::toupper(key.chChar) == 'V') {  // changes heliorama.conf alone, and locks as it needs
+      looksPage(event);
+      continue;
+    }
     DosRequestMutexSem(mutex, SEM_INDEFINITE_WAIT);
     handleKey(key.chChar, event);
     saveSettings();

@@ -64,6 +64,24 @@ class GlobePanelTest(ProgramTest):
                                                 "BACKGROUND=%s/ZGLOB001.BMP" % self.dir,
                                                 "BACKGROUND=none"])
 
+    def test_looks_page_shows_each_change_at_once_and_leaving_adds_none(self):
+        self.write("GLOBE.CFG", settings_file())
+        t = self.start_globe()
+        t.keys("v")
+        t.wait_for("Looks (heliorama.conf)")
+        t.keys("3")  # smooth maps on: its picture while the page stays open
+        t.wait_file(os.path.join(self.dir, "ZGLOB001.BMP"), timeout=5)
+        t.wait_for("Smooth maps: yes")
+        t.keys("4")
+        t.wait_file(os.path.join(self.dir, "ZGLOB002.BMP"), timeout=5)
+        t.keys("x")  # back: no picture of its own
+        t.wait_for("Status: sleeping")
+        t.keys("r")
+        self.refreshed(t, "ZGLOB003.BMP")
+        self.assertEqual(self.desktop_lines(), ["BACKGROUND=%s/ZGLOB00%d.BMP" % (self.dir, k) for k in range(4)])
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
     def test_special_keys_are_swallowed_whole_and_flips_show(self):
         t = self.start()
         for key in ["Home", "Up", "F1", "End"]:
