@@ -1,9 +1,5 @@
 #include "picture/earthmap.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -134,37 +130,26 @@ bool decodePcxMap(int fd, EarthMap* map) {
 }
 
 bool readMapFile(const std::string& path, EarthMap* map, std::string* why) {
-  // Without blocking: a FIFO at the name must not hang the picture.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *why = path + ": " + strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    *why = path + ": not a regular file";
-    return false;
-  }
+  InputFile file;
+  if (!file.open(path, why)) return false;
   uint8_t magic[8] = {};
-  const size_t n = readFully(fd, magic, sizeof magic);
-  lseek(fd, 0, SEEK_SET);
+  const size_t n = readFully(file.fd(), magic, sizeof magic);
+  file.rewind();
   EarthMap read;
   bool ok;
   if (n >= 1 && magic[0] == 10) {
-    ok = decodePcxMap(fd, &read);
+    ok = decodePcxMap(file.fd(), &read);
     if (!ok) *why = path + ": not a map globe can read (PCX header, size under 2 x 2, or too big)";
   } else if (n == 8 && memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    ok = decodePngMap(fd, &read, why);
+    ok = decodePngMap(file.stream(), &read, why);
     if (!ok) *why = path + ": " + *why;
   } else if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
-    ok = decodeJpegMap(fd, &read, why);
+    ok = decodeJpegMap(file.stream(), &read, why);
     if (!ok) *why = path + ": " + *why;
   } else {
     ok = false;
     *why = path + ": not a PCX, PNG or JPEG picture";
   }
-  close(fd);
   if (ok) map->take(&read);
   return ok;
 }

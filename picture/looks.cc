@@ -1,8 +1,7 @@
 #include "picture/looks.h"
 
-#include <sys/stat.h>
-
 #include "picture/earthmap.h"
+#include "platform/files.h"
 #include "platform/install.h"
 
 Looks looks;
@@ -13,13 +12,7 @@ namespace {
 // file replaced under the same name is read again (or tried again, after
 // a failure), and an unchanged one is not. "": none (the day map's:
 // mundo.pcx, read at the start).
-std::string versionOf(const std::string& path) {
-  if (path.empty()) return "";
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return path + " (missing)";
-  return path + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-         std::to_string(st.st_size) + " " + std::to_string(st.st_ino);
-}
+std::string versionOf(const std::string& path) { return path.empty() ? "" : fileVersion(path); }
 
 std::string dayAsked;
 std::string nightAsked;

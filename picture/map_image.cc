@@ -7,7 +7,6 @@
 #include <jerror.h>
 #include <png.h>
 // clang-format on
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,14 +45,6 @@ bool sizeAllowed(uint32_t width, uint32_t height, std::string* why) {
   return true;
 }
 
-FILE* openStream(int fd) {
-  const int copy = dup(fd);
-  if (copy < 0) return nullptr;
-  FILE* f = fdopen(copy, "rb");
-  if (!f) close(copy);
-  return f;
-}
-
 struct PngFailure {
   char text[200];
 };
@@ -88,8 +79,7 @@ void jpegMessage(j_common_ptr info, int level) {
 
 }  // namespace
 
-bool decodePngMap(int fd, EarthMap* map, std::string* why) {
-  FILE* f = openStream(fd);
+bool decodePngMap(FILE* f, EarthMap* map, std::string* why) {
   if (!f) {
     *why = strerror(errno);
     return false;
@@ -136,8 +126,7 @@ bool decodePngMap(int fd, EarthMap* map, std::string* why) {
   return true;
 }
 
-bool decodeJpegMap(int fd, EarthMap* map, std::string* why) {
-  FILE* f = openStream(fd);
+bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why) {
   if (!f) {
     *why = strerror(errno);
     return false;

@@ -1,11 +1,13 @@
 // PNG and JPEG maps, decoded by libpng and libjpeg-turbo.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "picture/earthmap.h"
 
-/// Decodes the PNG or JPEG map of an open file (at its start) into *map,
-/// turned as maps are held. False, with the reason in *why, when the file is
-/// damaged or truncated, the map is under 2 x 2 pixels or too big.
-bool decodePngMap(int fd, EarthMap* map, std::string* why);
-bool decodeJpegMap(int fd, EarthMap* map, std::string* why);
+/// Decodes the PNG or JPEG map of a stream (at the file's start; closed
+/// here, null when none could be opened) into *map, turned as maps are
+/// held. False, with the reason in *why, when the file is damaged or
+/// truncated, the map is under 2 x 2 pixels or too big.
+bool decodePngMap(FILE* f, EarthMap* map, std::string* why);
+bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why);

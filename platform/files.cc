@@ -15,6 +15,41 @@
 #include <ctime>
 #include <vector>
 
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::open(const std::string& path, std::string* why) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) {
+    *why = path + ": " + strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
+  ::close(fd_);
+  fd_ = -1;
+  *why = path + ": not a regular file";
+  return false;
+}
+
+void InputFile::rewind() { lseek(fd_, 0, SEEK_SET); }
+
+FILE* InputFile::stream() {
+  const int copy = dup(fd_);
+  if (copy < 0) return nullptr;
+  FILE* f = fdopen(copy, "rb");
+  if (!f) ::close(copy);
+  return f;
+}
+
+std::string fileVersion(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return path + " (missing)";
+  return path + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+         std::to_string(st.st_size) + " " + std::to_string(st.st_ino);
+}
+
 SharedFile::SharedFile(const char* path) {
   // Without blocking: a FIFO planted at the name must not hang us.
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -8,6 +8,7 @@
 // at the target is replaced, not followed.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,33 @@ class SharedFile {
  private:
   int fd_;
 };
+
+/// A file read from its start: opened without ever waiting (a FIFO at the
+/// name must not hang a reader), and only a regular file.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  /// False, with "PATH: reason" in *why, when it cannot be read.
+  bool open(const std::string& path, std::string* why);
+  int fd() const { return fd_; }  // for readFully
+  /// Back to the file's start.
+  void rewind();
+  /// A stdio stream of its own on the file, at its current place, for a
+  /// library that reads one (the caller fcloses it); null when none.
+  FILE* stream();
+
+ private:
+  int fd_ = -1;
+};
+
+/// A file as it stands now, its time, size and identity in one text that
+/// changes when the file is replaced or written; "PATH (missing)" when
+/// there is none.
+std::string fileVersion(const std::string& path);
 
 /// True when something other than a regular file stands at path.
 bool isOtherThanFile(const char* path);
