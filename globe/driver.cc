@@ -139,6 +139,9 @@ void watchSession() {
   consoleInterrupt(false);
 }
 
+// Whether row 9 tells a map's problem (which goes when the map reads).
+bool mapProblemShown = false;
+
 // The first reason the wallpaper cannot change, shown once and kept; in
 // the background, on standard error.
 void reportDesktopProblem(const std::string& problem) {
@@ -233,8 +236,19 @@ void followSettingsFile() {
   std::vector<std::string> maps;
   setLooks(conf.looks, &maps);
   for (const std::string& m : maps) {
-    if (!desktopProblem) reportDesktopProblem(m);
-    else if (!consoleInteractive()) say(m);
+    if (!desktopProblem) {
+      reportDesktopProblem(m);
+      mapProblemShown = true;
+    } else if (!consoleInteractive()) {
+      say(m);
+    }
+  }
+  // Read again and well: the map's message goes. (Its text stays allocated:
+  // the panel may be reading it.)
+  if (mapProblemShown && mapProblems().empty()) {
+    mapProblemShown = false;
+    desktopProblem = nullptr;
+    VioWrtCharStr(std::string(80, ' ').c_str(), 80, 9, 0, 0);
   }
 }
 

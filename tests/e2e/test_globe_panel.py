@@ -5,6 +5,8 @@ import subprocess
 import time
 import unittest
 
+from PIL import Image
+
 from harness import BIN, ProgramTest, settings_file
 
 
@@ -79,6 +81,18 @@ class GlobePanelTest(ProgramTest):
         t.keys("r")
         self.refreshed(t, "ZGLOB003.BMP")
         self.assertEqual(self.desktop_lines(), ["BACKGROUND=%s/ZGLOB00%d.BMP" % (self.dir, k) for k in range(4)])
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+
+    def test_a_maps_message_goes_once_it_reads(self):
+        self.write("GLOBE.CFG", settings_file())
+        self.write("heliorama.conf", b"city_lights = yes\nnight_map = lights.png\n")
+        t = self.start_globe()
+        t.wait_for("City lights: lights.png: No such file or directory; drawn without them")
+        Image.new("RGB", (64, 32), (250, 220, 120)).save(os.path.join(self.dir, "lights.png"))
+        t.keys("r")
+        self.refreshed(t, "ZGLOB001.BMP")
+        self.assertEqual(t.row(9).strip(), "")
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
 
