@@ -446,10 +446,11 @@ class X11 : public Desktop {
       return pm != None || connectionLost;
     });
     if (!published || hidden.empty()) return published;
-    // On the root, but nobody sees it there.
+    // On the root, but nobody sees it there. Told whole on the panel's
+    // 80 columns, after "Wallpaper not changed: ".
     *err = hidden + " covers the root window";
     for (const auto& [program, desktop] : kDesktopWindows)
-      if (hidden == program) *err += ": use HELIORAMA_DESKTOP=" + std::string(desktop);
+      if (hidden == program) *err = hidden + " covers it: use HELIORAMA_DESKTOP=" + std::string(desktop);
     return false;
   }
 

@@ -693,8 +693,9 @@ TEST_F(DesktopX11Test, DesktopWindowOverTheRootIsNamed) {
     bool desktopType, transparent;
     const char* error;  // "": shown
   } cases[] = {
-      {"caja", 64, true, false, "caja covers the root window: use HELIORAMA_DESKTOP=mate"},
-      {"Pcmanfm", 64, true, false, "pcmanfm covers the root window: use HELIORAMA_DESKTOP=lxde"},
+      {"caja", 64, true, false, "caja covers it: use HELIORAMA_DESKTOP=mate"},
+      {"Pcmanfm", 64, true, false, "pcmanfm covers it: use HELIORAMA_DESKTOP=lxde"},
+      {"Nemo-desktop", 64, true, false, "nemo-desktop covers it: use HELIORAMA_DESKTOP=cinnamon"},
       {"mystery", 64, true, false, "mystery covers the root window"},
       {"nemo-desktop", 64, true, true, ""},
       {"caja", 40, true, false, ""},

@@ -413,7 +413,7 @@ class LxdeDesktopTest(XSessionDesktop, ProgramTest):
         self.write("GLOBE.CFG", settings_file(globeMargin=10))
         t = self.terminal()
         t.start("globe")
-        said = "Wallpaper not changed: pcmanfm covers the root window: use HELIORAMA_DESKTOP=lxde"
+        said = "Wallpaper not changed: pcmanfm covers it: use HELIORAMA_DESKTOP=lxde"
         t.wait_for(said[:80])  # row 9 holds 80 characters
         t.wait_for("Status: sleeping")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "ZGLOB000.BMP")))  # not shown: not kept
