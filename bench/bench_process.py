@@ -1,11 +1,14 @@
 """What the benchmarks share: a whole process run and measured, a process's
-CPU from /proc, an Xvfb display."""
+CPU from /proc, an Xvfb display, globe in a tmux panel."""
 import os
+import struct
 import subprocess
 import sys
 import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
+# GLOBE.CFG: the defaults with the stars on and a 1 s start-up delay.
+CFG = struct.pack("<BiBBiiiiiiiBBBBBii", 0xFA, 0, 2, 1, 1, 0, 30, 26, 600, 25, 1, 255, 99, 0, 0, 0, 0, 0)
 
 
 def run(command, cwd, env=None):
@@ -40,3 +43,59 @@ def start_xvfb(size):
                     return p, ":%d" % n
                 time.sleep(0.01)
     raise SystemExit("no free display")
+
+
+def wait_for(test, seconds=60, step=0.002):
+    deadline = time.monotonic() + seconds
+    while not test():
+        if time.monotonic() > deadline:
+            raise SystemExit("timed out")
+        time.sleep(step)
+
+
+class Panel:
+    """globe in a tmux session of its own."""
+
+    _count = 0
+
+    def __init__(self, globe, work, env):
+        self.work = work
+        Panel._count += 1  # a server just told to stop may still hold its name
+        self.socket = "heliorama-bench-%d-%d" % (os.getpid(), Panel._count)
+        exports = " ".join("%s='%s'" % kv for kv in env.items())
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "bash", "--norc", "-c",
+                  "cd '%s' && env %s '%s'; sleep 600" % (work, exports, globe))
+        shell = int(self.tmux("list-panes", "-F", "#{pane_pid}").split()[0])
+        wait_for(lambda: subprocess.run(["pgrep", "-P", str(shell), "-x", "globe"], capture_output=True).stdout)
+        self.pid = int(subprocess.run(["pgrep", "-P", str(shell), "-x", "globe"], capture_output=True,
+                                      text=True).stdout.split()[0])
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True).stdout
+
+    def sleeping(self):
+        return "Status: sleeping" in self.tmux("capture-pane", "-p")
+
+    def image(self, n):
+        return os.path.join(self.work, "ZGLOB%03d.BMP" % n)
+
+    def refreshes(self, count):
+        """CPU and key-to-picture seconds of each press of R."""
+        wait_for(lambda: os.path.exists(self.image(0)) and self.sleeping())
+        time.sleep(1)
+        cpu, wall = [], []
+        for n in range(1, count + 1):
+            before = cpu_seconds(self.pid)
+            start = time.monotonic()
+            self.tmux("send-keys", "r")
+            wait_for(lambda: not os.path.exists(self.image(n - 1)))
+            wall.append(time.monotonic() - start)
+            wait_for(self.sleeping, step=0.02)
+            time.sleep(0.2)
+            cpu.append(cpu_seconds(self.pid) - before)
+        return cpu, wall
+
+    def close(self):
+        self.tmux("send-keys", "q")
+        time.sleep(0.5)
+        self.tmux("kill-server")

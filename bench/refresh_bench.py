@@ -15,13 +15,10 @@ Run from the repository root: bench/refresh_bench.py [BUILD_DIR] [REFRESHES]"""
 import os
 import shutil
 import statistics
-import struct
-import subprocess
 import sys
 import tempfile
-import time
 
-from bench_process import cpu_seconds, run, start_xvfb
+from bench_process import CFG, Panel, run, start_xvfb
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 REFRESHES = int(sys.argv[2]) if len(sys.argv) > 2 else 12
@@ -29,64 +26,6 @@ WIDTH, HEIGHT = 3840, 2160
 SIZE = "%dx%d" % (WIDTH, HEIGHT)
 NIGHT = "/usr/share/xplanet/images/night.jpg"
 LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\n"
-# GLOBE.CFG: the defaults with the stars on and a 1 s start-up delay.
-CFG = struct.pack("<BiBBiiiiiiiBBBBBii", 0xFA, 0, 2, 1, 1, 0, 30, 26, 600, 25, 1, 255, 99, 0, 0, 0, 0, 0)
-
-
-def wait_for(test, seconds=60, step=0.002):
-    deadline = time.monotonic() + seconds
-    while not test():
-        if time.monotonic() > deadline:
-            raise SystemExit("timed out")
-        time.sleep(step)
-
-
-class Panel:
-    """globe in a tmux session of its own."""
-
-    _count = 0
-
-    def __init__(self, work, env):
-        self.work = work
-        Panel._count += 1  # a server just told to stop may still hold its name
-        self.socket = "heliorama-bench-%d-%d" % (os.getpid(), Panel._count)
-        exports = " ".join("%s='%s'" % kv for kv in env.items())
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "bash", "--norc", "-c",
-                  "cd '%s' && env %s '%s'; sleep 600" % (work, exports, os.path.join(BUILD, "globe")))
-        shell = int(self.tmux("list-panes", "-F", "#{pane_pid}").split()[0])
-        wait_for(lambda: subprocess.run(["pgrep", "-P", str(shell), "-x", "globe"], capture_output=True).stdout)
-        self.pid = int(subprocess.run(["pgrep", "-P", str(shell), "-x", "globe"], capture_output=True,
-                                      text=True).stdout.split()[0])
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True).stdout
-
-    def sleeping(self):
-        return "Status: sleeping" in self.tmux("capture-pane", "-p")
-
-    def image(self, n):
-        return os.path.join(self.work, "ZGLOB%03d.BMP" % n)
-
-    def refreshes(self):
-        """CPU and key-to-picture seconds of each press of R."""
-        wait_for(lambda: os.path.exists(self.image(0)) and self.sleeping())
-        time.sleep(1)
-        cpu, wall = [], []
-        for n in range(1, REFRESHES + 1):
-            before = cpu_seconds(self.pid)
-            start = time.monotonic()
-            self.tmux("send-keys", "r")
-            wait_for(lambda: not os.path.exists(self.image(n - 1)))
-            wall.append(time.monotonic() - start)
-            wait_for(self.sleeping, step=0.02)
-            time.sleep(0.2)
-            cpu.append(cpu_seconds(self.pid) - before)
-        return cpu, wall
-
-    def close(self):
-        self.tmux("send-keys", "q")
-        time.sleep(0.5)
-        self.tmux("kill-server")
 
 
 def run_cpu(command, cwd):
@@ -126,9 +65,9 @@ def main():
             for stale in os.listdir(work):
                 if stale.startswith("ZGLOB"):
                     os.remove(os.path.join(work, stale))
-            panel = Panel(work, dict(base, **env))
+            panel = Panel(os.path.join(BUILD, "globe"), work, dict(base, **env))
             try:
-                cpu, wall = panel.refreshes()
+                cpu, wall = panel.refreshes(REFRESHES)
             finally:
                 panel.close()
             if os.environ.get("BENCH_VERBOSE"):

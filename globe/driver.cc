@@ -226,7 +226,7 @@ void postRefresh() { DosPostEventSem(refreshEvent); }
 
 // heliorama.conf, read again at each refresh: the interval on battery and
 // the looks. Its problems are told once, as the desktop's are.
-void followSettingsFile() {
+void followSettingsFile(const DesktopLayout& layout) {
   std::vector<std::string> problems;
   const ConfSettings conf = loadConf(&problems);
   followPowerSource(conf.refreshOnBattery);
@@ -234,7 +234,7 @@ void followSettingsFile() {
   // A map that cannot be read is told once, when it is named: on row 9
   // when nothing is there yet, and always in the background's log.
   std::vector<std::string> maps;
-  setLooks(conf.looks, &maps);
+  setLooks(conf.looks, &maps, mapNeedOf(layout));
   for (const std::string& m : maps) {
     if (!desktopProblem) {
       reportDesktopProblem(m);
@@ -273,13 +273,14 @@ std::vector<DesktopPicture> runImageCycle() {
     screenLocked = 0;
     noticeUpgrade();
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
-    followSettingsFile();
+    const DesktopLayout layout = currentLayout();
+    followSettingsFile(layout);
     creatingImage = 1;
     showStatus(true);
     buildImageNames();
     DATETIME now;
     DosGetDateTime(&now);
-    std::vector<DesktopPicture> frame = drawFrame(currentLayout(), now, imagePath);
+    std::vector<DesktopPicture> frame = drawFrame(layout, now, imagePath);
     // A frame cut short by a stop is neither written nor shown.
     bool made = !quitRequested;
     for (const DesktopPicture& p : frame) made = made && writeImageFile(p);

@@ -95,14 +95,14 @@ int renderOnce(int argc, char** argv) {
   settings.cityDiameter = 1;
   if (!readSettingsFile(&settings)) applyDefaults(settings);
   loadEarthMap();
-  std::vector<std::string> problems;
-  const ConfSettings conf = loadConf(&problems);
-  setLooks(conf.looks, &problems);
-  for (const std::string& p : problems) fprintf(stderr, "globe: %s\n", p.c_str());
-
   screenWidth = width;
   screenHeight = height;
   const DesktopLayout layout = {width, height, false, {{"", 0, 0, width, height}}};
+  std::vector<std::string> problems;
+  const ConfSettings conf = loadConf(&problems);
+  setLooks(conf.looks, &problems, mapNeedOf(layout));
+  for (const std::string& p : problems) fprintf(stderr, "globe: %s\n", p.c_str());
+
   const std::vector<DesktopPicture> pictures = drawFrame(layout, dateTimeOf(when, 0), file);
   const DesktopPicture& p = pictures.front();
   if (endsWith(file, ".bmp")) {

@@ -1,8 +1,11 @@
 #include "picture/earthmap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "picture/canvas.h"
 #include "picture/map_image.h"
@@ -17,7 +20,7 @@ EarthMap nightMap;
 void EarthMap::release() {
   free(pixels);
   pixels = nullptr;
-  width = height = 0;
+  width = height = fileWidth = fileHeight = 0;
 }
 
 void EarthMap::take(EarthMap* other) {
@@ -123,13 +126,101 @@ bool decodePcxMap(int fd, EarthMap* map) {
   }
   delete in;
   map->pixels = pixels;
-  map->width = width;
-  map->height = height;
+  map->width = map->fileWidth = width;
+  map->height = map->fileHeight = height;
   map->trueColour = trueColour;
   return true;
 }
 
-bool readMapFile(const std::string& path, EarthMap* map, std::string* why) {
+MapSize keptSize(uint32_t width, uint32_t height, uint32_t mostWidth) {
+  if (mostWidth == 0 || width <= mostWidth) return {width, height};
+  const uint64_t h = (uint64_t{height} * mostWidth + width / 2) / width;
+  return {mostWidth, static_cast<uint32_t>(std::clamp<uint64_t>(h, 1, height))};
+}
+
+AreaAverage::AreaAverage(uint32_t width, uint32_t height, uint32_t outWidth, uint32_t outHeight, uint8_t* out,
+                         float* scratch)
+    : width_(width), height_(height), outWidth_(outWidth), outHeight_(outHeight),
+      across_(static_cast<double>(width) / outWidth), down_(static_cast<double>(height) / outHeight),
+      out_(out), sum_(scratch), row_(scratch + 3 * size_t{outWidth}) {
+  std::fill(sum_, sum_ + 3 * size_t{outWidth}, 0.0f);
+}
+
+void AreaAverage::add(const uint8_t* row) {
+  if (done_ >= outHeight_) return;
+  // Locals: the byte stores below could alias the members otherwise.
+  const uint32_t width = width_, outWidth = outWidth_;
+  const double across = across_;
+  float* const sum = sum_;
+  float* const across_sums = row_;
+  // Across: kept column o covers the file's [o * across, (o + 1) * across);
+  // a pixel on a border gives each side its share.
+  uint32_t whole[3] = {0, 0, 0};  // the pixels wholly in the column so far
+  float carried[3] = {0, 0, 0};   // the share of the one on its left border
+  double border = outWidth == 1 ? width : across;
+  uint32_t next = static_cast<uint32_t>(std::ceil(border)) - 1;  // the pixel on the border
+  for (uint32_t x = 0, o = 0; x < width; ++x) {
+    const uint8_t* p = row + 3 * size_t{x};
+    if (x < next) {
+      whole[0] += p[0];
+      whole[1] += p[1];
+      whole[2] += p[2];
+      continue;
+    }
+    const float share = static_cast<float>(border - x), rest = 1 - share;
+    float* to = across_sums + 3 * size_t{o};
+    for (int k = 0; k < 3; ++k) {
+      to[k] = carried[k] + static_cast<float>(whole[k]) + share * p[k];
+      carried[k] = rest * p[k];
+      whole[k] = 0;
+    }
+    ++o;
+    border = o + 1 >= outWidth ? width : (o + 1) * across;
+    next = static_cast<uint32_t>(std::ceil(border)) - 1;
+  }
+  // Down: the row's share in the kept row it ends, the rest in the next.
+  const size_t n = 3 * size_t{outWidth};
+  const double end = done_ + 1 == outHeight_ ? height_ : (done_ + 1) * down_;
+  const float here = static_cast<float>(std::min(1.0, end - rows_));
+  ++rows_;
+  for (size_t i = 0; i < n; ++i) sum[i] += here * across_sums[i];
+  if (rows_ < end) return;
+  const float perArea = static_cast<float>(1 / (across * down_)), rest = 1 - here;
+  uint8_t* const to = out_ + size_t{outHeight_ - 1 - done_} * n;
+  for (size_t i = 0; i < n; ++i) {
+    to[i] = static_cast<uint8_t>(std::min(sum[i] * perArea + 0.5f, 255.0f));
+    sum[i] = rest * across_sums[i];
+  }
+  ++done_;
+}
+
+bool reduceMap(EarthMap* map, MapSize size) {
+  if (size.width == map->width && size.height == map->height) return true;
+  auto* out = static_cast<uint8_t*>(malloc(size_t{size.width} * size.height * 3));
+  if (!out) return false;
+  std::vector<float> scratch(6 * size_t{size.width});
+  AreaAverage average(map->width, map->height, size.width, size.height, out, scratch.data());
+  std::vector<uint8_t> row(static_cast<size_t>(map->width) * 3);
+  for (uint32_t r = map->height; r-- > 0;) {
+    for (uint32_t x = 0; x < map->width; ++x) {
+      const size_t at = static_cast<size_t>(r) * map->width + x;
+      const uint8_t* p = map->trueColour ? map->pixels + 3 * at : map->palette[map->pixels[at]];
+      std::copy(p, p + 3, row.data() + 3 * x);
+    }
+    average.add(row.data());
+  }
+  EarthMap reduced;
+  reduced.pixels = out;
+  reduced.width = size.width;
+  reduced.height = size.height;
+  reduced.trueColour = true;
+  reduced.fileWidth = map->fileWidth;
+  reduced.fileHeight = map->fileHeight;
+  map->take(&reduced);
+  return true;
+}
+
+bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint32_t mostWidth) {
   InputFile file;
   if (!file.open(path, why)) return false;
   uint8_t magic[8] = {};
@@ -140,11 +231,15 @@ bool readMapFile(const std::string& path, EarthMap* map, std::string* why) {
   if (n >= 1 && magic[0] == 10) {
     ok = decodePcxMap(file.fd(), &read);
     if (!ok) *why = path + ": not a map globe can read (PCX header, size under 2 x 2, or too big)";
+    if (ok && !reduceMap(&read, keptSize(read.width, read.height, mostWidth))) {
+      ok = false;
+      *why = path + ": no memory for the map";
+    }
   } else if (n == 8 && memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    ok = decodePngMap(file.stream(), &read, why);
+    ok = decodePngMap(file.stream(), &read, why, mostWidth);
     if (!ok) *why = path + ": " + *why;
   } else if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
-    ok = decodeJpegMap(file.stream(), &read, why);
+    ok = decodeJpegMap(file.stream(), &read, why, mostWidth);
     if (!ok) *why = path + ": " + *why;
   } else {
     ok = false;

@@ -21,6 +21,7 @@ struct EarthMap {
   uint32_t width = 0;
   uint32_t height = 0;
   bool trueColour = false;
+  uint32_t fileWidth = 0, fileHeight = 0;  // the file's size (it may be held smaller)
   uint8_t palette[256][3] = {};
 
   void release();
@@ -37,8 +38,38 @@ extern EarthMap nightMap;  // the city lights; empty when they are off
 bool decodePcxMap(int fd, EarthMap* map);
 
 /// Reads a PCX, PNG or JPEG map (told by its first bytes). False, with the
-/// reason in *why and `map` as it was, when it cannot be read.
-bool readMapFile(const std::string& path, EarthMap* map, std::string* why);
+/// reason in *why and `map` as it was, when it cannot be read. With
+/// `mostWidth` (the width the globe can show), a map wider is brought
+/// down to that width as it is read, each pixel the average of the area
+/// it stands for; 0 keeps every pixel.
+bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint32_t mostWidth = 0);
+
+/// The size a map of width x height is held at for `mostWidth`.
+struct MapSize {
+  uint32_t width, height;
+};
+MapSize keptSize(uint32_t width, uint32_t height, uint32_t mostWidth);
+
+/// Brings the rows it is given, top row first (width x 3 bytes each), to
+/// outWidth x outHeight pixels stored bottom row first, as maps are held:
+/// each the average of the area it covers, parts of pixels counted by
+/// their share. `scratch` is the caller's, 6 x outWidth floats (the
+/// decoders free their memory themselves when the library jumps out).
+class AreaAverage {
+ public:
+  AreaAverage(uint32_t width, uint32_t height, uint32_t outWidth, uint32_t outHeight, uint8_t* out, float* scratch);
+  void add(const uint8_t* row);
+
+ private:
+  uint32_t width_, height_, outWidth_, outHeight_, rows_ = 0, done_ = 0;
+  double across_, down_;  // the file's pixels per kept pixel
+  uint8_t* out_;
+  float *sum_, *row_;
+};
+
+/// Brings a map held whole to `size` (paletted ones become colour); false
+/// when there is no memory for it (the map as it was).
+bool reduceMap(EarthMap* map, MapSize size);
 
 /// Whether a map of `bytes` may be held: at most 1 GiB (a 21,600 x 10,800
 /// colour map takes 700 MB) and half the machine's memory.

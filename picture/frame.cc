@@ -1,6 +1,7 @@
 #include "picture/frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "picture/backdrop.h"
@@ -25,6 +26,13 @@ int32_t marginFor(int32_t width, int32_t height) {
   const int64_t spare = static_cast<int64_t>(height) - diameter;
   const int64_t centred = spare >= 0 ? (spare + 1) / 2 : -((-spare) / 2);
   return static_cast<int32_t>(std::clamp<int64_t>(std::max(margin, centred), INT32_MIN, INT32_MAX));
+}
+
+uint32_t mapNeedOf(const DesktopLayout& layout) {
+  int64_t largest = 0;
+  for (const Monitor& m : layout.monitors)
+    largest = std::max<int64_t>(largest, static_cast<int64_t>(m.height) - 2 * marginFor(m.width, m.height));
+  return static_cast<uint32_t>(std::ceil(M_PI * static_cast<double>(std::clamp<int64_t>(largest, 1, 65535))));
 }
 
 std::string picturePath(const std::string& path, size_t k) {

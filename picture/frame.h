@@ -23,6 +23,10 @@ int32_t marginFor(int32_t width, int32_t height);
 /// "ZGLOB001.BMP", "ZGLOB001-2.BMP", "ZGLOB001-3.BMP"...
 std::string picturePath(const std::string& path, size_t k);
 
+/// How many map pixels round the largest globe of the layout can show:
+/// pi times its diameter (what a named map is brought down to).
+uint32_t mapNeedOf(const DesktopLayout& layout);
+
 /// Draws the pictures for `layout` at `now`, named after `path`, into
 /// memory held until releaseFrame(), rows padded to four bytes as the image
 /// file has them. Ends globe when memory runs out.

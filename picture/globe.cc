@@ -103,6 +103,7 @@ inline Between rowsAt(const EarthMap& m, double colatitude) {
 
 struct GlobeRow {
   int64_t w;           // half-width in pixels
+  double halfWidth;    // the same, not rounded down
   double sinTheta, cosTheta;
   double colatitude;   // theta in half turns, as the map rows count it
   const uint8_t* mapRow;
@@ -116,7 +117,6 @@ struct ColumnTable {
   std::vector<double> sinPhi, cosPhi;
   std::vector<uint32_t> mapColumn;
   std::vector<double> longitude;  // phi in turns, for the looks' sampling
-  std::vector<Between> dayColumns, nightColumns;  // smooth sampling's
 
   void build(int64_t w, int64_t xFirst, int64_t xLast, bool withLongitude) {
     const size_t n = static_cast<size_t>(xLast - xFirst + 1);
@@ -136,13 +136,19 @@ struct ColumnTable {
       uint32_t mc = static_cast<uint32_t>(phi * columns / 6.2832);
       mapColumn[k] = std::min(mc, dayMap.width - 2) + 1;
     }
-    const auto columnsOf = [&](const EarthMap& m, std::vector<Between>* out) {
-      out->resize(looks.smooth && m.pixels ? longitude.size() : 0);
-      for (size_t k = 0; k < out->size(); ++k) (*out)[k] = columnsAt(m, longitude[k]);
-    };
-    columnsOf(dayMap, &dayColumns);
-    static const EarthMap none;
-    columnsOf(looks.cityLights ? nightMap : none, &nightColumns);
+  }
+
+  // The longitude at offset x of a row whose half-width, not rounded down,
+  // is `halfWidth` (this table's is w): taken between the table's own at
+  // x * w / halfWidth, so that rows sharing a table show no seam.
+  double exactLongitude(int64_t x, int64_t xFirst, double scale) const {
+    const double u = std::max(static_cast<double>(x) * scale - static_cast<double>(xFirst), 0.0);
+    const size_t i = std::min(static_cast<size_t>(u), longitude.size() - 1);
+    const size_t j = std::min(i + 1, longitude.size() - 1);
+    double step = longitude[j] - longitude[i];
+    step += step > 0.5 ? -1 : step < -0.5 ? 1 : 0;  // across 0 and 1 turns
+    const double l = longitude[i] + step * (u - static_cast<double>(i));
+    return l < 0 ? l + 1 : l >= 1 ? l - 1 : l;
   }
 };
 
@@ -275,6 +281,7 @@ inline double smoothStep(double t) {
 // fade in as it does.
 void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst) {
   const size_t n = t.sinPhi.size();
+  const double scale = static_cast<double>(row.w) / row.halfWidth;
   const double sinT = row.sinTheta, cosTA = row.cosTheta * sunA;
   const double ambient = ambientFactor, direct = lightFactor;
   const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
@@ -294,12 +301,14 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
       light = nightLevel + (ambient - nightLevel) * dusk;
       night = 1 - dusk;
     }
-    Colour day = looks.smooth ? smoothColour(dayMap, t.dayColumns[k], dayRows)
-                              : nearestColour(dayMap, t.longitude[k], row.colatitude);
+    const double longitude =
+        looks.smooth ? t.exactLongitude(xFirst + static_cast<int64_t>(k), xFirst, scale) : t.longitude[k];
+    Colour day = looks.smooth ? smoothColour(dayMap, columnsAt(dayMap, longitude), dayRows)
+                              : nearestColour(dayMap, longitude, row.colatitude);
     day = {day.red * light, day.green * light, day.blue * light};
     if (lights && night > 0) {
-      const Colour city = looks.smooth ? smoothColour(nightMap, t.nightColumns[k], nightRows)
-                                       : nearestColour(nightMap, t.longitude[k], row.colatitude);
+      const Colour city = looks.smooth ? smoothColour(nightMap, columnsAt(nightMap, longitude), nightRows)
+                                       : nearestColour(nightMap, longitude, row.colatitude);
       day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
     }
     out[0] = toByte(day.blue);
@@ -386,7 +395,7 @@ void drawGlobe() {
     const int64_t w = static_cast<int64_t>(r * sinT);
     if (w == 0) continue;
     uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), dayMap.height - 2);
-    rows.push_back({w, sinT, std::cos(theta), theta / 3.1416,
+    rows.push_back({w, r * sinT, sinT, std::cos(theta), theta / 3.1416,
                     dayMap.pixels + static_cast<size_t>(mr) * dayMap.width * planes,
                     frameBuffer + (margin + i) * pictureStride + cx * 3});
   }

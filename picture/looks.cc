@@ -20,15 +20,21 @@ std::string nightAsked;
 std::string dayProblem;
 std::string nightProblem;
 
+// Whether a named map held would be kept otherwise for `mostWidth`.
+bool notAtNeed(const EarthMap& m, uint32_t mostWidth) {
+  return m.pixels && keptSize(m.fileWidth, m.fileHeight, mostWidth).width != m.width;
+}
+
 }  // namespace
 
-void setLooks(const Looks& wanted, std::vector<std::string>* problems) {
+void setLooks(const Looks& wanted, std::vector<std::string>* problems, uint32_t mostWidth) {
   const std::string day = versionOf(wanted.dayMap);
-  if (day != dayAsked) {
+  if (day != dayAsked || (!wanted.dayMap.empty() && notAtNeed(dayMap, mostWidth))) {
     const bool toShipped = wanted.dayMap.empty();
     std::string why;
     dayProblem.clear();
-    if (readMapFile(toShipped ? dataFile("mundo.pcx") : wanted.dayMap, &dayMap, &why)) {
+    // The shipped map is the classic picture's: every pixel of it, always.
+    if (readMapFile(toShipped ? dataFile("mundo.pcx") : wanted.dayMap, &dayMap, &why, toShipped ? 0 : mostWidth)) {
       dayAsked = day;
     } else {
       dayProblem = "Day map " + why + "; drawn with mundo.pcx";
@@ -41,13 +47,13 @@ void setLooks(const Looks& wanted, std::vector<std::string>* problems) {
   const std::string nightName =
       !wanted.cityLights ? "" : wanted.nightMap.empty() ? kDefaultNightMap : wanted.nightMap;
   const std::string night = versionOf(nightName);
-  if (night != nightAsked) {
+  if (night != nightAsked || notAtNeed(nightMap, mostWidth)) {
     nightAsked = night;
     nightProblem.clear();
     std::string why;
     if (night.empty()) {
       nightMap.release();
-    } else if (!readMapFile(nightName, &nightMap, &why)) {
+    } else if (!readMapFile(nightName, &nightMap, &why, mostWidth)) {
       nightMap.release();
       nightProblem = "City lights: " + why + "; drawn without them";
       problems->push_back(nightProblem);

@@ -3,6 +3,7 @@
 // limb, another day map, the true Sun. With all of them off the picture is
 // the classic one, byte for byte.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,13 @@ constexpr char kDefaultNightMap[] = "/usr/share/xplanet/images/night.jpg";
 extern Looks looks;
 
 /// Puts `wanted` in force, reading the maps it names when they are not the
-/// ones held (another name, or the file changed since). A map that cannot be read is one line in *problems, and the
-/// picture goes on without it: mundo.pcx by day, no lights by night.
-void setLooks(const Looks& wanted, std::vector<std::string>* problems);
+/// ones held (another name, or the file changed since), or not at the
+/// screen's need: a named map is brought down, as it is read, to what a
+/// globe `mostWidth` pixels round (pi times the largest globe's diameter)
+/// can show (0: every pixel kept), and read again when that changes what
+/// it would keep. A map that cannot be read is one line in *problems, and
+/// the picture goes on without it: mundo.pcx by day, no lights by night.
+void setLooks(const Looks& wanted, std::vector<std::string>* problems, uint32_t mostWidth = 0);
 /// Why the maps named now could not be read, one line a map; empty when
 /// they were (or none is named).
 std::vector<std::string> mapProblems();

@@ -79,7 +79,7 @@ void jpegMessage(j_common_ptr info, int level) {
 
 }  // namespace
 
-bool decodePngMap(FILE* f, EarthMap* map, std::string* why) {
+bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) {
   if (!f) {
     *why = strerror(errno);
     return false;
@@ -88,9 +88,13 @@ bool decodePngMap(FILE* f, EarthMap* map, std::string* why) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   uint8_t* volatile pixels = nullptr;
+  uint8_t* volatile row = nullptr;       // a row read, when brought down
+  float* volatile scratch = nullptr;     // the averages' sums
   volatile bool whyTold = false;
   if (!info || setjmp(png_jmpbuf(png))) {
     free(pixels);
+    free(row);
+    free(scratch);
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(f);
     if (!whyTold) *why = std::string("damaged or truncated PNG (") + failure.text + ")";
@@ -110,23 +114,47 @@ bool decodePngMap(FILE* f, EarthMap* map, std::string* why) {
   png_set_strip_alpha(png);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * height, 3));
-  if (!pixels) {
+  // Brought down row by row, never held whole; an interlaced map (its rows
+  // come in several passes) is read whole first.
+  const MapSize kept = keptSize(width, height, mostWidth);
+  const bool streamed = kept.width < width && passes == 1;
+  pixels = static_cast<uint8_t*>(calloc(size_t{streamed ? kept.width : width} * (streamed ? kept.height : height), 3));
+  if (streamed) {
+    row = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
+    scratch = static_cast<float*>(malloc(6 * size_t{kept.width} * sizeof(float)));
+  }
+  if (!pixels || (streamed && (!row || !scratch))) {
     *why = "no memory for the map";
     whyTold = true;
     png_longjmp(png, 1);
   }
-  for (int pass = 0; pass < passes; ++pass)
-    for (uint32_t r = 0; r < height; ++r)
-      png_read_row(png, pixels + static_cast<size_t>(height - 1 - r) * width * 3, nullptr);
+  if (streamed) {
+    AreaAverage average(width, height, kept.width, kept.height, pixels, scratch);
+    for (uint32_t r = 0; r < height; ++r) {
+      png_read_row(png, row, nullptr);
+      average.add(row);
+    }
+    free(row);
+    free(scratch);
+    row = nullptr;
+    scratch = nullptr;
+  } else {
+    for (int pass = 0; pass < passes; ++pass)
+      for (uint32_t r = 0; r < height; ++r)
+        png_read_row(png, pixels + static_cast<size_t>(height - 1 - r) * width * 3, nullptr);
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   fclose(f);
-  keepTurned(pixels, width, height, map);
-  return true;
+  keepTurned(pixels, streamed ? kept.width : width, streamed ? kept.height : height, map);
+  map->fileWidth = width;
+  map->fileHeight = height;
+  if (!streamed && !reduceMap(map, kept)) map->release();
+  if (!map->pixels) *why = "no memory for the map";
+  return map->pixels != nullptr;
 }
 
-bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why) {
+bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) {
   if (!f) {
     *why = strerror(errno);
     return false;
@@ -137,9 +165,13 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why) {
   failure.manager.error_exit = jpegError;
   failure.manager.emit_message = jpegMessage;
   uint8_t* volatile pixels = nullptr;
+  uint8_t* volatile row = nullptr;       // a row decoded, when brought down
+  float* volatile scratch = nullptr;     // the averages' sums
   volatile bool whyTold = false;
   if (setjmp(failure.jump)) {
     free(pixels);
+    free(row);
+    free(scratch);
     jpeg_destroy_decompress(&info);
     fclose(f);
     const int code = failure.manager.msg_code;
@@ -161,21 +193,47 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why) {
     longjmp(failure.jump, 1);
   }
   info.out_color_space = JCS_RGB;
+  // Brought down first by libjpeg's own scaling (1/2, 1/4 or 1/8, as it
+  // decodes, while still at least as wide as kept), then by averaging.
+  const uint32_t fileWidth = info.image_width, fileHeight = info.image_height;
+  const MapSize kept = keptSize(fileWidth, fileHeight, mostWidth);
+  info.scale_num = 1;
+  info.scale_denom = 1;
+  while (info.scale_denom < 8 && fileWidth / (2 * info.scale_denom) >= kept.width) info.scale_denom *= 2;
   jpeg_start_decompress(&info);
   const uint32_t width = info.output_width, height = info.output_height;
   if (!sizeAllowed(width, height, why)) {
     whyTold = true;
     longjmp(failure.jump, 1);
   }
-  pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * height, 3));
-  if (!pixels) {
+  const bool averaged = kept.width < width;
+  const MapSize held = averaged ? kept : MapSize{width, height};
+  pixels = static_cast<uint8_t*>(calloc(size_t{held.width} * held.height, 3));
+  if (averaged) {
+    row = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
+    scratch = static_cast<float*>(malloc(6 * size_t{held.width} * sizeof(float)));
+  }
+  if (!pixels || (averaged && (!row || !scratch))) {
     *why = "no memory for the map";
     whyTold = true;
     longjmp(failure.jump, 1);
   }
-  while (info.output_scanline < height) {
-    JSAMPROW row = pixels + static_cast<size_t>(height - 1 - info.output_scanline) * width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
+  if (averaged) {
+    AreaAverage average(width, height, held.width, held.height, pixels, scratch);
+    while (info.output_scanline < height) {
+      JSAMPROW decoded = row;
+      jpeg_read_scanlines(&info, &decoded, 1);
+      average.add(row);
+    }
+    free(row);
+    free(scratch);
+    row = nullptr;
+    scratch = nullptr;
+  } else {
+    while (info.output_scanline < height) {
+      JSAMPROW row = pixels + static_cast<size_t>(height - 1 - info.output_scanline) * width * 3;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -185,6 +243,8 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why) {
     *why = "truncated JPEG";
     return false;
   }
-  keepTurned(pixels, width, height, map);
+  keepTurned(pixels, held.width, held.height, map);
+  map->fileWidth = fileWidth;
+  map->fileHeight = fileHeight;
   return true;
 }

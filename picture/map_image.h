@@ -9,5 +9,6 @@
 /// here, null when none could be opened) into *map, turned as maps are
 /// held. False, with the reason in *why, when the file is damaged or
 /// truncated, the map is under 2 x 2 pixels or too big.
-bool decodePngMap(FILE* f, EarthMap* map, std::string* why);
-bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why);
+/// With `mostWidth`, brought down as readMapFile says, row by row.
+bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth = 0);
+bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth = 0);

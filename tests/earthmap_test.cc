@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "picture/png_file.h"
 #include "test_util.h"
@@ -141,6 +143,72 @@ TEST_F(EarthMapTest, PngMapIsTurnedLikeThePcx) {
       EXPECT_EQ(rgb[2], bgr[0]);
     }
   map.release();
+}
+
+// A map brought down as it is read: each pixel the average of the area it
+// covers in the map read whole (a whole factor: the rounded average of its
+// block), PNG row by row and a paletted PCX alike.
+TEST_F(EarthMapTest, AMapIsBroughtDownByAveragingItsArea) {
+  const auto size = [](uint32_t w, uint32_t h, uint32_t most) {
+    const MapSize s = keptSize(w, h, most);
+    return std::make_pair(s.width, s.height);
+  };
+  EXPECT_EQ(size(16384, 8192, 6597), std::make_pair(6597u, 3299u));
+  EXPECT_EQ(size(2048, 1024, 3393), std::make_pair(2048u, 1024u));
+  EXPECT_EQ(size(2000, 1000, 0), std::make_pair(2000u, 1000u));
+  EXPECT_EQ(size(4000, 2, 10), std::make_pair(10u, 1u));  // never under one row
+  struct Case {
+    uint32_t width, height, most;
+    int slack;  // what float sums may round otherwise
+  };
+  for (const Case& c : {Case{16, 8, 4, 0}, Case{18, 9, 4, 1}}) {
+    std::vector<uint8_t> frame(c.width * c.height * 3);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>((i * 37) % 251);
+    std::string why;
+    ASSERT_TRUE(writePngFile({frame.data(), int(c.width), int(c.height), "map.png"}, &why)) << why;
+    std::vector<uint8_t> pcx = pcxHeader(c.width - 1, c.height - 1, 1);
+    for (size_t i = 0; i < size_t{c.width} * c.height; ++i) {
+      const uint8_t v = static_cast<uint8_t>((i * 13) % 256);
+      if (v >= 0xC0) pcx.push_back(0xC1);
+      pcx.push_back(v);
+    }
+    pcx.push_back(12);
+    for (int i = 0; i < 256; ++i)
+      for (int k = 0; k < 3; ++k) pcx.push_back(static_cast<uint8_t>((i * (k + 3)) % 256));
+    writeBytes("map.pcx", pcx);
+    for (const char* file : {"map.png", "map.pcx"}) {
+      EarthMap whole, small;
+      ASSERT_TRUE(readMapFile(file, &whole, &why)) << why;
+      ASSERT_TRUE(readMapFile(file, &small, &why, c.most)) << why;
+      const MapSize kept = keptSize(c.width, c.height, c.most);
+      ASSERT_EQ(std::make_tuple(small.width, small.height, small.fileWidth, small.trueColour),
+                std::make_tuple(kept.width, kept.height, c.width, true)) << file;
+      // Both held bottom row first; the areas are counted from the file's
+      // top left, which PNG is turned from and PCX is held as.
+      const bool turned = std::string(file) == "map.png";
+      const double across = double(c.width) / kept.width, down = double(c.height) / kept.height;
+      const auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+      };
+      for (uint32_t r = 0; r < kept.height; ++r)
+        for (uint32_t col = 0; col < kept.width; ++col)
+          for (int colour = 0; colour < 3; ++colour) {
+            const uint32_t q = kept.height - 1 - r, o = turned ? kept.width - 1 - col : col;
+            double sum = 0;
+            for (uint32_t y = 0; y < c.height; ++y)
+              for (uint32_t x = 0; x < c.width; ++x) {
+                const size_t at = size_t{c.height - 1 - y} * c.width + (turned ? c.width - 1 - x : x);
+                const uint8_t v = whole.trueColour ? whole.pixels[3 * at + colour] : whole.palette[whole.pixels[at]][colour];
+                sum += v * overlap(x, x + 1, o * across, (o + 1) * across) * overlap(y, y + 1, q * down, (q + 1) * down);
+              }
+            const int expected = static_cast<int>(std::floor(sum / (across * down) + 0.5));
+            EXPECT_NEAR(small.pixels[(r * kept.width + col) * 3 + colour], expected, c.slack)
+                << file << " " << c.width << ": " << r << "," << col;
+          }
+      whole.release();
+      small.release();
+    }
+  }
 }
 
 TEST_F(EarthMapTest, BadMapFilesAreNamedAndChangeNothing) {

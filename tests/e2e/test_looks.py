@@ -60,6 +60,22 @@ class LooksTest(ProgramTest):
                     self.assertGreater(north if lit == "north" else south, 3 * (south if lit == "north" else north),
                                        (north, south))
 
+    def test_a_fine_map_much_larger_than_the_globe_reads_flat(self):
+        """A one-pixel checkerboard of 4096 x 2048 (PNG) and the same in JPEG
+        under a 300-pixel globe: brought down as it is read, it shows as
+        flat grey, with no moire from skipped map pixels."""
+        board = Image.new("L", (4096, 2048))
+        board.putdata([255 * ((x + y) % 2) for y in range(2048) for x in range(4096)])
+        board.convert("RGB").save(os.path.join(self.dir, "board.png"))
+        board.convert("RGB").save(os.path.join(self.dir, "board.jpg"), quality=95)
+        for name in ("board.png", "board.jpg"):
+            with self.subTest(name):
+                (width, height), data = self.assertRenders(
+                    "flat.png", at="2026-03-20T12:00Z", size="600x400", conf="smooth = yes\nday_map = %s\n" % name)
+                steps = [abs(data[3 * (y * width + x)] - data[3 * (y * width + x + 1)])
+                         for y in range(height // 2 - 40, height // 2 + 40) for x in range(width // 2 - 40, width // 2 + 40)]
+                self.assertLess(sum(steps) / len(steps), 2, name)
+
     def test_render_is_the_image_cycles_picture(self):
         self.write("GLOBE.CFG", settings_file(paintStars=1, cityDiameter=3, gmtOffset=1,
                                               homeCityX=1071, homeCityY=792))
@@ -95,11 +111,12 @@ class LooksTest(ProgramTest):
         self.assertNotIn("pixmap id", root)
 
     def test_a_map_in_three_formats_gives_the_same_globe(self):
-        classic = self.assertRenders("pcx.png")
+        # A globe large enough for every pixel of the 2048-wide map.
+        classic = self.assertRenders("pcx.png", size="1280x800")
         self.published_map("PNG", "map.png")
         self.published_map("JPEG", "map.jpg", quality=100, subsampling=0)
-        self.assertEqual(self.assertRenders("png.png", conf="day_map = map.png\n"), classic)
-        size, jpeg = self.assertRenders("jpg.png", conf="day_map = map.jpg\n")
+        self.assertEqual(self.assertRenders("png.png", size="1280x800", conf="day_map = map.png\n"), classic)
+        size, jpeg = self.assertRenders("jpg.png", size="1280x800", conf="day_map = map.jpg\n")
         self.assertEqual(size, classic[0])
         differences = [abs(a - b) for a, b in zip(jpeg, classic[1])]
         self.assertLess(sum(differences) / len(differences), 1.0)
@@ -131,8 +148,8 @@ class LooksTest(ProgramTest):
         # 18:00 UTC at the June solstice: night over the Indian Ocean to
         # Japan; Europe in twilight; noon over the Pacific side.
         # The same dark night without and with its lights.
-        size, dark = self.assertRenders("dark.png", conf="twilight = 12\n")
-        _, lit = self.assertRenders("lit.png", conf="city_lights = yes\ntwilight = 12\n")
+        size, dark = self.assertRenders("dark.png", size="1280x800", conf="twilight = 12\n")
+        _, lit = self.assertRenders("lit.png", size="1280x800", conf="city_lights = yes\ntwilight = 12\n")
         brighter = sum(b > a + 40 for a, b in zip(dark, lit))
         self.assertGreater(brighter, 500)
 
