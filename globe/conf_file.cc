@@ -29,35 +29,34 @@ bool yesNo(const std::string& text, bool* value) {
   return true;
 }
 
-// Each key, what its value must be, and where it goes.
-struct Key {
-  const char* name;
-  const char* must;
-  bool (*take)(const std::string& value, ConfSettings* conf);
-};
+}  // namespace
 
-const Key kKeys[] = {
-    {"refresh_on_battery", "minutes, 0 to 1440",
-     [](const std::string& v, ConfSettings* c) { return number(v, 0, 1440, &c->refreshOnBattery); }},
-    {"true_sun", "yes or no", [](const std::string& v, ConfSettings* c) { return yesNo(v, &c->looks.trueSun); }},
-    {"city_lights", "yes or no",
-     [](const std::string& v, ConfSettings* c) { return yesNo(v, &c->looks.cityLights); }},
-    {"smooth", "yes or no", [](const std::string& v, ConfSettings* c) { return yesNo(v, &c->looks.smooth); }},
-    {"twilight", "degrees, 0 (off) to 18",
-     [](const std::string& v, ConfSettings* c) { return number(v, 0, 18, &c->looks.twilight); }},
-    {"night_light", "percent, 0 to 100",
-     [](const std::string& v, ConfSettings* c) { return number(v, 0, 100, &c->looks.nightLight); }},
-    {"night_map", "a file",
-     [](const std::string& v, ConfSettings* c) {
-       c->looks.nightMap = v;
-       return true;
-     }},
-    {"day_map", "a file",
-     [](const std::string& v, ConfSettings* c) {
-       c->looks.dayMap = v;
-       return true;
-     }},
-};
+std::string lookValue(const Looks& looks, const LookRow& row) {
+  switch (row.kind) {
+    case LookRow::kYesNo:
+      return looks.*row.yes ? "yes" : "no";
+    case LookRow::kNumber:
+      return std::to_string(looks.*row.number);
+    case LookRow::kFile:
+      return looks.*row.file;
+  }
+  return "";
+}
+
+bool setLookValue(Looks* looks, const LookRow& row, const std::string& text) {
+  switch (row.kind) {
+    case LookRow::kYesNo:
+      return yesNo(text, &(looks->*row.yes));
+    case LookRow::kNumber:
+      return number(text, row.least, row.most, &(looks->*row.number));
+    case LookRow::kFile:
+      looks->*row.file = text;
+      return true;
+  }
+  return false;
+}
+
+namespace {
 
 enum class Line { blank, setting, other };  // blank: a comment too
 
@@ -108,11 +107,16 @@ ConfSettings parseConf(const std::string& text, std::vector<std::string>* proble
       problem("not a \"key = value\" line");
       continue;
     }
-    const Key* known = nullptr;
-    for (const Key& k : kKeys)
-      if (key == k.name) known = &k;
-    if (!known) problem("unknown setting " + printable(key.substr(0, 80)));
-    else if (!known->take(value, &conf)) problem(key + " must be " + known->must);
+    const LookRow* look = nullptr;
+    for (const LookRow& row : kLookRows)
+      if (key == row.key) look = &row;
+    if (key == "refresh_on_battery") {
+      if (!number(value, 0, 1440, &conf.refreshOnBattery)) problem(key + " must be minutes, 0 to 1440");
+    } else if (!look) {
+      problem("unknown setting " + printable(key.substr(0, 80)));
+    } else if (!setLookValue(&conf.looks, *look, value)) {
+      problem(key + " must be " + look->must);
+    }
   }
   if (bad > kMostLineProblems)
     problems->push_back(std::string(kConfFile) + ": " + std::to_string(bad - kMostLineProblems) + " more bad lines");

@@ -15,6 +15,13 @@ struct ConfSettings {
   Looks looks;
 };
 
+/// A look's value as heliorama.conf writes it (a file: as named, maybe
+/// empty).
+std::string lookValue(const Looks& looks, const LookRow& row);
+/// Sets a look from heliorama.conf's text; false when the text is not a
+/// value it may take (the look as it was).
+bool setLookValue(Looks* looks, const LookRow& row, const std::string& text);
+
 /// Reads the text of a heliorama.conf; each problem is one line
 /// ("heliorama.conf:LINE: ...") in *problems.
 ConfSettings parseConf(const std::string& text, std::vector<std::string>* problems);

@@ -93,72 +93,69 @@ bool promptFor(T& setting, const char* oldText, const char* newText, int fieldCo
   return true;
 }
 
-// The looks page: heliorama.conf's looks as they stand in the file; a key
-// changes one (the next picture shows it at once), any other goes back.
-// Map names are long: they are set in the file. No lock is held while it
-// waits for a key, so that the pictures go on; only the maps' problems,
-// which the picture's thread writes, are read under it.
+// The looks page: heliorama.conf's looks as they stand in the file, one
+// cell a look in two columns (a file by its last part); a key changes one
+// (the next picture shows it at once), any other goes back. Files are set
+// in the file. No lock is held while it waits for a key, so that the
+// pictures go on; only the maps' problems, which the picture's thread
+// writes, are read under it.
 void looksPage(HEV event) {
+  std::vector<const LookRow*> changeable;
+  for (const LookRow& row : kLookRows)
+    if (row.action) changeable.push_back(&row);
   for (std::string note;;) {
     std::vector<std::string> problems;
     const Looks l = loadConf(&problems).looks;
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
     for (const std::string& p : mapProblems()) problems.push_back(p);
     DosReleaseMutexSem(settingsMutex);
-    const auto yesNo = [](bool b) { return b ? "yes" : "no"; };
     clearScreen();
     VioSetCurType(&kHiddenCursor, 0);
     text("Looks (heliorama.conf)", 0, 29);
-    VioSetCurPos(3, 4, 0);
-    conPrintf("City lights: %s", yesNo(l.cityLights));
-    VioSetCurPos(4, 4, 0);
-    conPrintf("Night map: %.60s", l.nightMap.empty() ? kDefaultNightMap : l.nightMap.c_str());
-    VioSetCurPos(5, 4, 0);
-    conPrintf("Twilight band: %i degrees", l.twilight);
-    VioSetCurPos(6, 4, 0);
-    conPrintf("Smooth maps: %s", yesNo(l.smooth));
-    VioSetCurPos(7, 4, 0);
-    conPrintf("True sun: %s", yesNo(l.trueSun));
-    VioSetCurPos(8, 4, 0);
-    conPrintf("Day map: %.60s", l.dayMap.empty() ? "mundo.pcx" : l.dayMap.c_str());
+    int cell = 0;
+    for (const LookRow& row : kLookRows) {
+      std::string value = lookValue(l, row);
+      if (row.kind == LookRow::kFile) {
+        if (value.empty()) value = row.whenEmpty;
+        value = value.substr(value.find_last_of('/') + 1);
+      }
+      if (row.kind == LookRow::kNumber) value += std::string(" ") + row.unit;
+      VioSetCurPos(3 + cell / 2, cell % 2 ? 42 : 4, 0);
+      conPrintf("%s: %.*s", row.label, static_cast<int>(34 - strlen(row.label)), value.c_str());
+      ++cell;
+    }
     text(note.c_str(), 20, 2);
     // The file's first problem, then the maps' as the last picture found
     // them; below the rows the picture's thread writes (9 and 11).
     for (size_t k = 0; k < problems.size() && k < 2; ++k)
       text(problems[k].substr(0, 80).c_str(), 22 + static_cast<int>(k), 0);
-    text("1: Put/quit city lights", 13, 2);
-    text("2: Change twilight band", 13, 40);
-    text("3: Smooth maps on/off", 14, 2);
-    text("4: True sun on/off", 14, 40);
-    text("Maps: night_map and day_map in heliorama.conf", 16, 2);
+    for (size_t k = 0; k < changeable.size(); ++k)
+      text((std::to_string(k + 1) + ": " + changeable[k]->action).c_str(), 13 + static_cast<int>(k / 2),
+           k % 2 ? 40 : 2);
+    text("Maps: night_map and day_map in heliorama.conf", 17, 2);
     text("Any other key: back", 18, 2);
     KBDKEYINFO key;
     if (KbdCharIn(&key, 0, 0) != 0) return;  // stopping
-    std::string name, value;
-    switch (key.chChar) {
-      case '1':
-        name = "city_lights", value = yesNo(!l.cityLights);
-        break;
-      case '2': {
-        startPrompt();
-        int32_t degrees;
-        if (!prompt(l.twilight, "Old twilight band: %i degrees (0: off)\n", "New value? (0,18):", 19, 0, 18,
-                    "Value out of range", &degrees))
-          continue;
-        name = "twilight", value = std::to_string(degrees);
-        break;
-      }
-      case '3':
-        name = "smooth", value = yesNo(!l.smooth);
-        break;
-      case '4':
-        name = "true_sun", value = yesNo(!l.trueSun);
-        break;
-      default:
-        return;
+    const size_t chosen = key.chChar - '1';
+    if (key.chChar < '1' || chosen >= changeable.size()) return;
+    const LookRow& row = *changeable[chosen];
+    std::string value;
+    if (row.kind == LookRow::kYesNo) {
+      value = l.*row.yes ? "no" : "yes";
+    } else {
+      startPrompt();
+      std::string label = row.label;
+      label[0] = static_cast<char>(tolower(label[0]));
+      const std::string old = "Old " + label + ": %i (" + row.must + ")\n";
+      const std::string ask = "New value? (" + std::to_string(row.least) + "," + std::to_string(row.most) + "):";
+      int32_t number;
+      if (!prompt(l.*row.number, old.c_str(), ask, static_cast<int>(ask.size()) + 1, row.least, row.most,
+                  "Value out of range", &number))
+        continue;
+      value = std::to_string(number);
     }
     std::string why;
-    if (saveConfValue(name, value, &why)) {
+    if (saveConfValue(row.key, value, &why)) {
       note.clear();
       pictureAsked = 1;  // the change shown at once
       DosPostEventSem(event);

@@ -22,6 +22,43 @@ struct Looks {
 /// Debian's xplanet-images: NASA's Earth at night, 2048 x 1024.
 constexpr char kDefaultNightMap[] = "/usr/share/xplanet/images/night.jpg";
 
+/// One look, as heliorama.conf's reader, the panel's looks page and the
+/// tests know it: its key, its label, its kind (with a number's range)
+/// and where it lives in Looks. Off is what Looks() holds.
+struct LookRow {
+  enum Kind { kYesNo, kNumber, kFile };
+  const char* key;
+  const char* label;   // the looks page's, before the value
+  const char* action;  // the looks page's key's text; a file has none (it is set in the file)
+  Kind kind;
+  const char* must;  // what a value must be, as a bad line is told
+  int least, most;   // a number's range
+  const char* unit;  // a number's, as the page shows it
+  bool Looks::*yes;
+  int Looks::*number;
+  std::string Looks::*file;
+  const char* whenEmpty;  // what a file left empty stands for
+};
+
+// clang-format off
+inline constexpr LookRow kLookRows[] = {
+    {"city_lights", "City lights", "Put/quit city lights", LookRow::kYesNo, "yes or no", 0, 0, nullptr,
+     &Looks::cityLights, nullptr, nullptr, nullptr},
+    {"twilight", "Twilight band", "Change twilight band", LookRow::kNumber, "degrees, 0 (off) to 18", 0, 18,
+     "degrees", nullptr, &Looks::twilight, nullptr, nullptr},
+    {"night_light", "Night light", "Change night light", LookRow::kNumber, "percent, 0 to 100", 0, 100,
+     "percent", nullptr, &Looks::nightLight, nullptr, nullptr},
+    {"smooth", "Smooth maps", "Smooth maps on/off", LookRow::kYesNo, "yes or no", 0, 0, nullptr,
+     &Looks::smooth, nullptr, nullptr, nullptr},
+    {"true_sun", "True sun", "True sun on/off", LookRow::kYesNo, "yes or no", 0, 0, nullptr,
+     &Looks::trueSun, nullptr, nullptr, nullptr},
+    {"night_map", "Night map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
+     nullptr, nullptr, &Looks::nightMap, kDefaultNightMap},
+    {"day_map", "Day map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
+     nullptr, nullptr, &Looks::dayMap, "mundo.pcx"},
+};
+// clang-format on
+
 /// The looks the next picture is drawn with.
 extern Looks looks;
 

@@ -14,21 +14,6 @@
 
 namespace {
 
-std::vector<uint8_t> pcxHeader(uint16_t xmax, uint16_t ymax, uint8_t planes) {
-  std::vector<uint8_t> h(128, 0);
-  h[0] = 10;
-  h[1] = 5;
-  h[2] = 1;
-  h[3] = 8;
-  h[4] = 7;  // Xmin and Ymin are not subtracted
-  h[8] = xmax & 0xff;
-  h[9] = xmax >> 8;
-  h[10] = ymax & 0xff;
-  h[11] = ymax >> 8;
-  h[65] = planes;
-  return h;
-}
-
 class EarthMapTest : public InTempDir {
  protected:
   bool decode(const std::vector<uint8_t>& file) {

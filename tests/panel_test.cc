@@ -251,7 +251,7 @@ TEST_F(PanelTest, FlipsRefreshAndQuit) {
 // asks for a picture with the new look.
 TEST_F(PanelTest, LooksPageChangesTheConfFile) {
   writeText("heliorama.conf", "# mine\nrefresh_on_battery = 20\nsmooth = no\n");
-  for (uint8_t k : {'1', '3', '2'}) console.pushKey(k);
+  for (uint8_t k : {'1', '4', '2'}) console.pushKey(k);
   console.pushLine("12");
   console.pushKey('2');  // 99 degrees is refused; nothing changes
   console.pushLine("99");
@@ -262,7 +262,7 @@ TEST_F(PanelTest, LooksPageChangesTheConfFile) {
             "# mine\nrefresh_on_battery = 20\nsmooth = yes\ncity_lights = yes\ntwilight = 12\n");
   EXPECT_TRUE(posted());
   for (const char* shown : {"City lights: yes", "Twilight band: 12 degrees", "Smooth maps: yes",
-                            "Night map: /usr/share/xplanet/images/night.jpg", "Day map: mundo.pcx"})
+                            "Night light: 10 percent", "Night map: night.jpg", "Day map: mundo.pcx"})
     EXPECT_NE(console.screen().find(shown), std::string::npos) << shown;
 
   // A night map the last picture could not read is named on the page.

@@ -564,6 +564,52 @@ TEST_F(LooksTest, MapsAreReadAgainWhenTheirFileChanges) {
   EXPECT_TRUE(problems.empty());
 }
 
+// Each look of the table in turn: on, it changes the picture (under city
+// lights, which the night's looks need); off again, the picture is the
+// classic one byte for byte.
+TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
+  // mundo.pcx as the fixture's map: white, 64 x 32, paletted.
+  std::vector<uint8_t> pcx = pcxHeader(63, 31, 1);
+  for (int row = 0; row < 32; ++row)
+    for (uint8_t b : {0xFF, 0x00, 0xC1, 0x00}) pcx.push_back(b);
+  pcx.push_back(12);
+  for (int k = 0; k < 256 * 3; ++k) pcx.push_back(k < 3 ? 255 : 0);
+  writeBytes("mundo.pcx", pcx);
+  std::string why;
+  std::vector<uint8_t> lights(8 * 4 * 3, 200), blue(8 * 4 * 3, 90);
+  ASSERT_TRUE(writePngFile({lights.data(), 8, 4, "lights.png"}, &why)) << why;
+  ASSERT_TRUE(writePngFile({blue.data(), 8, 4, "day.png"}, &why)) << why;
+  settings.ambientLight = 30;
+  const auto picture = [&](const Looks& wanted) {
+    std::vector<std::string> problems;
+    setLooks(wanted, &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    render(6, 21, 18);
+    return std::vector<uint8_t>(frameBuffer, frameBuffer + 400 * 250 * 3);
+  };
+  const std::vector<uint8_t> classic = picture(Looks());
+  Looks lit;
+  lit.cityLights = true;
+  lit.nightMap = "lights.png";
+  for (const LookRow& row : kLookRows) {
+    const bool night = std::string(row.key) != "city_lights";
+    Looks base = night ? lit : Looks(), on = base;
+    switch (row.kind) {
+      case LookRow::kYesNo:
+        on.*row.yes = true;
+        break;
+      case LookRow::kNumber:
+        on.*row.number = row.most;
+        break;
+      case LookRow::kFile:
+        on.*row.file = on.*row.file == "lights.png" ? "day.png" : "lights.png";
+        break;
+    }
+    EXPECT_NE(picture(on), picture(base)) << row.key;
+    EXPECT_EQ(picture(Looks()), classic) << row.key;
+  }
+}
+
 TEST_F(LooksTest, SmoothLimbBlendsOnlyTheEdge) {
   settings.ambientLight = 99;
   const auto between = [&] {

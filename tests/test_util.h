@@ -52,7 +52,23 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-/// Runs a shell command and returns its standard output.
+/// The 128 bytes that start a PCX map of (xmax + 1) x (ymax + 1), 8 bits
+/// a plane.
+inline std::vector<uint8_t> pcxHeader(uint16_t xmax, uint16_t ymax, uint8_t planes) {
+  std::vector<uint8_t> h(128, 0);
+  h[0] = 10;
+  h[1] = 5;
+  h[2] = 1;
+  h[3] = 8;
+  h[4] = 7;  // Xmin and Ymin are not subtracted
+  h[8] = xmax & 0xff;
+  h[9] = xmax >> 8;
+  h[10] = ymax & 0xff;
+  h[11] = ymax >> 8;
+  h[65] = planes;
+  return h;
+}
+
 inline std::string readText(const std::string& path) {
   const std::vector<uint8_t> bytes = readBytes(path);
   return std::string(bytes.begin(), bytes.end());
@@ -62,6 +78,7 @@ inline void writeText(const std::string& path, const std::string& text) {
   writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+/// Runs a shell command and returns its standard output.
 inline std::string runCommand(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");

@@ -71,10 +71,10 @@ class GlobePanelTest(ProgramTest):
         t = self.start_globe()
         t.keys("v")
         t.wait_for("Looks (heliorama.conf)")
-        t.keys("3")  # smooth maps on: its picture while the page stays open
+        t.keys("4")  # smooth maps on: its picture while the page stays open
         t.wait_file(os.path.join(self.dir, "ZGLOB001.BMP"), timeout=5)
         t.wait_for("Smooth maps: yes")
-        t.keys("4")
+        t.keys("5")
         t.wait_file(os.path.join(self.dir, "ZGLOB002.BMP"), timeout=5)
         t.keys("x")  # back: no picture of its own
         t.wait_for("Status: sleeping")
