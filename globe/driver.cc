@@ -199,13 +199,15 @@ DesktopLayout currentLayout() {
   return layout;
 }
 
-// The files of a frame; with none on show yet, the images an earlier run
-// left: those it kept, however many, and the numbered ones of a run that
-// ended with its session (the desktop named them until now), but for the
-// frame `current` that shows now.
-void removeImages(const std::vector<DesktopPicture>& pictures, const std::vector<DesktopPicture>& current = {}) {
+// The files of a frame.
+void removeImages(const std::vector<DesktopPicture>& pictures) {
   for (const DesktopPicture& p : pictures) removeFile(p.path);
-  if (!pictures.empty()) return;
+}
+
+// Once the first frame shows: the images an earlier run left, those it
+// kept, however many, and the numbered ones of a run that ended with its
+// session (the desktop named them until now), but for the frame `current`.
+void removeEarlierImages(const std::vector<DesktopPicture>& current) {
   const auto removeAll = [&](const std::string& first) {
     for (size_t k = 0;; ++k) {
       const std::string path = picturePath(first, k);
@@ -285,7 +287,8 @@ std::vector<DesktopPicture> runImageCycle() {
     bool made = !quitRequested;
     for (const DesktopPicture& p : frame) made = made && writeImageFile(p);
     if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
-      removeImages(shown, frame);
+      if (shown.empty()) removeEarlierImages(frame);
+      removeImages(shown);
       shown = frame;
       for (DesktopPicture& p : shown) p.rows = nullptr;  // the files stay; the memory is the next frame's
     } else {
