@@ -48,6 +48,9 @@ class Desktop {
   /// Whether read() tells after a give-back whether the desktop took it
   /// (false for one that cannot tell, as the log).
   virtual bool readsBack() const { return true; }
+  /// After a show the desktop took: one line the user should know all the
+  /// same (something of theirs may cover the picture), else empty.
+  virtual std::string notice() const { return ""; }
 };
 
 /// Runs a desktop's tool for at most 20 s, its output in *output when

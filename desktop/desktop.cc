@@ -118,6 +118,8 @@ bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures) {
 
 std::string desktopError() { return lastError; }
 
+std::string desktopNotice() { return desktop ? desktop->notice() : ""; }
+
 GiveBack desktopGiveBack(HOBJECT object) {
   lastError.clear();
   if (object != 1 || !desktop) return GiveBack::failed;

@@ -60,6 +60,9 @@ bool desktopShow(HOBJECT object, const std::vector<DesktopPicture>& pictures);
 /// One line telling why the last request failed, or what part of a
 /// picture it took the desktop did not; empty when all went well.
 std::string desktopError();
+/// After a show the desktop took: what the user should know all the same
+/// (one line), else empty.
+std::string desktopNotice();
 
 /// What a give-back found and did.
 enum class GiveBack {

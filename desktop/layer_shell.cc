@@ -5,7 +5,10 @@
 // swaybg, and the user's background shows again. The swaybg programs globe
 // started are recorded beside the lock by pid and start: one left running
 // by a keep stop (detached, with ZGLOBE.BMP) is found there, and no other
-// swaybg, of this user or another, is ever taken for ours.
+// swaybg, of this user or another, is ever taken for ours. A swaybg the
+// user ran before ours may lie over it (sway puts a newer background
+// below the older ones): it is named, never ended.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,12 +96,24 @@ class LayerShell : public Desktop {
       endProgram(started);
       return false;
     }
+    std::vector<RunningProcess> ours = shown_;
     end();
     shown_ = {p};
+    ours.push_back(p);
+    notice_.clear();
+    for (const RunningProcess& other : runningProcesses("swaybg")) {
+      const bool isOurs = std::any_of(ours.begin(), ours.end(), [&](const RunningProcess& o) {
+        return o.pid == other.pid && o.started == other.started;
+      });
+      if (!isOurs && other.started <= p.started && inThisSession(other))
+        notice_ = "Your own swaybg (pid " + std::to_string(other.pid) +
+                  ") may cover globe's picture: end it to see the globe";
+    }
     return record(shown_, err);
   }
 
   bool overTheUsersOwn() const override { return true; }
+  std::string notice() const override { return notice_; }
 
   bool giveBack(const Wallpaper&, const Wallpaper&, std::string* err) override {
     end();
@@ -112,6 +127,7 @@ class LayerShell : public Desktop {
   }
 
   std::vector<RunningProcess> shown_;  // globe's swaybg now (as the last read or show found them)
+  std::string notice_;                 // a swaybg of the user's that may cover ours
 };
 
 }  // namespace

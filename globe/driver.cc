@@ -173,6 +173,7 @@ bool desktopTook(bool took) {
   const std::string why = desktopError();
   if (!took) reportDesktopProblem("Wallpaper not changed: " + why);
   else if (!why.empty()) reportDesktopProblem("Wallpaper partly changed: " + why);
+  else if (!desktopNotice().empty()) reportDesktopProblem(desktopNotice());
   return took;
 }
 

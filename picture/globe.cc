@@ -74,32 +74,58 @@ void computeSunGeometryAt(const DATETIME& now) {
 
 namespace {
 
-// Smooth sampling's two columns at a longitude or two rows at a
-// colatitude, and the share of the second: the centre of the pixel the
-// classic picture takes is at a whole position; columns wrap around the
-// globe, rows stop at the poles. Columns are worked out once for all the
-// rows of a width, rows once for a row.
-struct Between {
-  size_t first, second;
-  double share;
+// A map's colour at a longitude (in turns, as the columns count it) and
+// colatitude (in half turns), red, green, blue: the pixel the classic
+// picture takes, or smooth, bilinear between the four nearest.
+struct Colour {
+  double red, green, blue;
 };
 
-inline Between columnsAt(const EarthMap& m, double longitude) {
-  const double x = longitude * (m.width - 1) + 0.5;
-  const double x0 = std::floor(x);
-  // x0 lies in 0..width for a longitude in 0..1: no division needed then.
-  size_t c0 = static_cast<size_t>(x0);
-  c0 = c0 < m.width ? c0 : c0 % m.width;
-  return {c0, c0 + 1 < m.width ? c0 + 1 : 0, x - x0};
+inline const uint8_t* mapPixel(const EarthMap& m, size_t at) {
+  return m.trueColour ? m.pixels + 3 * at : m.palette[m.pixels[at]];
 }
 
-inline Between rowsAt(const EarthMap& m, double colatitude) {
-  const double y = colatitude * (m.height - 1) - 0.5;
-  const double y0 = std::floor(y);
-  const int64_t last = m.height - 1;
-  return {static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0), 0, last)),
-          static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0) + 1, 0, last)), y - y0};
+inline Colour nearestColour(const EarthMap& m, double longitude, double colatitude) {
+  const uint32_t column = std::min(static_cast<uint32_t>(longitude * (m.width - 1)), m.width - 2) + 1;
+  const uint32_t row = std::min(static_cast<uint32_t>(colatitude * (m.height - 1)), m.height - 2);
+  const uint8_t* p = mapPixel(m, static_cast<size_t>(row) * m.width + column);
+  return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
 }
+
+// Smooth sampling along one globe row: the map's two rows about its
+// colatitude and the second one's share, then at each longitude two
+// columns and the second one's share, in 256ths. The centre of the pixel
+// the classic picture takes is at a whole position; columns wrap around
+// the globe, rows stop at the poles. A colour comes in 65536ths of a level.
+struct SmoothRow {
+  const EarthMap* m = nullptr;
+  size_t row0 = 0, row1 = 0;  // the rows' first pixels
+  uint32_t down = 0;          // row1's share
+  double across = 0;          // 256ths of a column a turn
+
+  SmoothRow() = default;
+  SmoothRow(const EarthMap& map, double colatitude) : m(&map), across((map.width - 1) * 256.0) {
+    const double y = colatitude * (map.height - 1) - 0.5;
+    const double y0 = std::floor(y);
+    const int64_t last = map.height - 1;
+    row0 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0), 0, last)) * map.width;
+    row1 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0) + 1, 0, last)) * map.width;
+    down = static_cast<uint32_t>((y - y0) * 256 + 0.5);
+  }
+
+  [[gnu::always_inline]] Colour at(double longitude) const {  // longitude in 0..1
+    const uint32_t u = static_cast<uint32_t>(longitude * across + 128.5);
+    size_t c0 = u >> 8;
+    c0 = c0 < m->width ? c0 : c0 - m->width;
+    const size_t c1 = c0 + 1 < m->width ? c0 + 1 : 0;
+    const uint32_t right = u & 255, left = 256 - right, up = 256 - down;
+    const uint8_t *a = mapPixel(*m, row0 + c0), *b = mapPixel(*m, row0 + c1);
+    const uint8_t *c = mapPixel(*m, row1 + c0), *d = mapPixel(*m, row1 + c1);
+    uint32_t v[3];
+    for (int k = 0; k < 3; ++k) v[k] = (a[k] * left + b[k] * right) * up + (c[k] * left + d[k] * right) * down;
+    return {static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2])};
+  }
+};
 
 struct GlobeRow {
   int64_t w;           // half-width in pixels
@@ -239,35 +265,6 @@ void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::ve
     paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return dayMap.palette[row.mapRow[t.mapColumn[k]]]; });
 }
 
-// A map's colour at a longitude (in turns, as the columns count it) and
-// colatitude (in half turns), red, green, blue: the pixel the classic
-// picture takes, or smooth, bilinear between the four nearest.
-struct Colour {
-  double red, green, blue;
-};
-
-inline const uint8_t* mapPixel(const EarthMap& m, size_t row, size_t column) {
-  const size_t at = row * m.width + column;
-  return m.trueColour ? m.pixels + 3 * at : m.palette[m.pixels[at]];
-}
-
-inline Colour nearestColour(const EarthMap& m, double longitude, double colatitude) {
-  const uint32_t column = std::min(static_cast<uint32_t>(longitude * (m.width - 1)), m.width - 2) + 1;
-  const uint32_t row = std::min(static_cast<uint32_t>(colatitude * (m.height - 1)), m.height - 2);
-  const uint8_t* p = mapPixel(m, row, column);
-  return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
-}
-
-inline Colour smoothColour(const EarthMap& m, const Between& columns, const Between& rows) {
-  const size_t c0 = columns.first, c1 = columns.second, r0 = rows.first, r1 = rows.second;
-  const double fx = columns.share, fy = rows.share;
-  const uint8_t *a = mapPixel(m, r0, c0), *b = mapPixel(m, r0, c1);
-  const uint8_t *c = mapPixel(m, r1, c0), *d = mapPixel(m, r1, c1);
-  const double wa = (1 - fx) * (1 - fy), wb = fx * (1 - fy), wc = (1 - fx) * fy, wd = fx * fy;
-  return {wa * a[0] + wb * b[0] + wc * c[0] + wd * d[0], wa * a[1] + wb * b[1] + wc * c[1] + wd * d[1],
-          wa * a[2] + wb * b[2] + wc * c[2] + wd * d[2]};
-}
-
 inline double smoothStep(double t) {
   t = std::clamp(t, 0.0, 1.0);
   return t * t * (3 - 2 * t);
@@ -287,8 +284,9 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
   const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
   const bool lights = looks.cityLights && nightMap.pixels;
   const double nightLevel = lights || band > 0 ? std::min(ambient, looks.nightLight / 100.0) : ambient;
-  const Between dayRows = looks.smooth ? rowsAt(dayMap, row.colatitude) : Between{};
-  const Between nightRows = looks.smooth && lights ? rowsAt(nightMap, row.colatitude) : Between{};
+  const SmoothRow dayRows = looks.smooth ? SmoothRow(dayMap, row.colatitude) : SmoothRow();
+  const SmoothRow nightRows = looks.smooth && lights ? SmoothRow(nightMap, row.colatitude) : SmoothRow();
+  const double level = looks.smooth ? 1.0 / 65536 : 1;  // of a colour sampled
   uint8_t* out = row.frameRow + xFirst * 3;
   for (size_t k = 0; k < n; ++k, out += 3) {
     const double c = (sinT * t.sinPhi[k]) * sunC + cosTA + (sinT * t.cosPhi[k]) * sunB;
@@ -303,12 +301,12 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
     }
     const double longitude =
         looks.smooth ? t.exactLongitude(xFirst + static_cast<int64_t>(k), xFirst, scale) : t.longitude[k];
-    Colour day = looks.smooth ? smoothColour(dayMap, columnsAt(dayMap, longitude), dayRows)
-                              : nearestColour(dayMap, longitude, row.colatitude);
+    Colour day = looks.smooth ? dayRows.at(longitude) : nearestColour(dayMap, longitude, row.colatitude);
+    light *= level;
+    night *= level;
     day = {day.red * light, day.green * light, day.blue * light};
     if (lights && night > 0) {
-      const Colour city = looks.smooth ? smoothColour(nightMap, columnsAt(nightMap, longitude), nightRows)
-                                       : nearestColour(nightMap, longitude, row.colatitude);
+      const Colour city = looks.smooth ? nightRows.at(longitude) : nearestColour(nightMap, longitude, row.colatitude);
       day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
     }
     out[0] = toByte(day.blue);

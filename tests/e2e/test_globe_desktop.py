@@ -307,6 +307,21 @@ class LayerShellDesktopTest(SwaySession, ScreenMixin, ProgramTest):
             self.assertIsNone(p.poll())
             self.assertEqual(self.cmdline(p.pid)[0], "swaybg")
 
+    def test_a_swaybg_of_the_users_own_that_covers_globe_is_named(self):
+        """The user's own background client, started before globe's in
+        this session: sway draws it over the newer one, and globe names
+        it on row 9 (never ending it)."""
+        users = start(self, ["swaybg", "-o", "*", "-c", "#00ff00"], env=dict(os.environ, **self.env))
+        self.assertTrue(self.shows((0x00, 0xff, 0x00)))
+        self.write("GLOBE.CFG", settings_file(globeMargin=10))
+        t = self.start_globe()
+        t.wait_for("Your own swaybg (pid %d) may cover globe's picture: end it to see the globe" % users.pid)
+        self.assertTrue(self.shows((0x00, 0xff, 0x00)))  # what the user sees: theirs
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertIsNone(users.poll())
+        self.assertEqual(self.globe_swaybgs(), [])
+
     def test_swaybg_missing_is_said(self):
         bin_dir = os.path.join(self.dir, ".bin")
         os.mkdir(bin_dir)
