@@ -205,9 +205,10 @@ void removeImages(const std::vector<DesktopPicture>& pictures) {
   for (const DesktopPicture& p : pictures) removeFile(p.path);
 }
 
-// Once the first frame shows: the images an earlier run left, those it
-// kept, however many, and the numbered ones of a run that ended with its
-// session (the desktop named them until now), but for the frame `current`.
+// Once the first frame shows, or the wallpaper is given back before it:
+// the images an earlier run left, those it kept, however many, and the
+// numbered ones of a run that ended with its session (the desktop named
+// them until now), but for the frame `current`.
 void removeEarlierImages(const std::vector<DesktopPicture>& current) {
   const auto removeAll = [&](const std::string& first) {
     for (size_t k = 0;; ++k) {
@@ -327,7 +328,12 @@ void stop(const std::vector<DesktopPicture>& shown) {
             "globe --restore-wallpaper.");
       return;
     }
-    if (publish("BACKGROUND=none")) removeImages(shown);
+    // Given back: nothing of globe's is named any more, an earlier run's
+    // pictures neither when none of this run's was shown.
+    if (publish("BACKGROUND=none")) {
+      removeImages(shown);
+      if (shown.empty()) removeEarlierImages({});
+    }
     return;
   }
   if (shown.empty()) return;
