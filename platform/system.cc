@@ -344,6 +344,8 @@ bool inThisSession(const RunningProcess& p) {
   return !theirs.empty() && sessionMarks(theirs) == sessionMarks(mine);
 }
 
+int processId() { return getpid(); }
+
 void returnFreeMemory() { malloc_trim(0); }
 
 PageMemory::PageMemory(PageMemory&& other) noexcept { *this = std::move(other); }

@@ -77,6 +77,9 @@ class PageMemory {
   size_t size_ = 0;
 };
 
+/// This process's pid.
+int processId();
+
 /// A running process: its pid, its user (~0u when its real and effective
 /// users differ), its start (clock ticks after boot: with the pid, it names
 /// this process and no later one) and its command line.

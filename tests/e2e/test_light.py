@@ -16,13 +16,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 class ScreenSaverTest(ProgramTest):
 
-    def start_saver(self, name):
-        address, bus = start_session_bus(dict(os.environ))
-        self.addCleanup(end_session_bus, address, bus)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.saver = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_screensaver.py"), name],
+    def start_saver(self, name, script="fake_screensaver.py", bus="DBUS_SESSION_BUS_ADDRESS"):
+        """A fake service on a private bus, which globe finds as its session
+        bus or (logind's) as its system bus."""
+        address, server = start_session_bus(dict(os.environ))
+        self.addCleanup(end_session_bus, address, server)
+        self.env[bus] = address
+        self.saver = subprocess.Popen([sys.executable, os.path.join(HERE, script), name],
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                      env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
+                                      env=dict(os.environ, **{bus: address}))
         self.addCleanup(self.saver.wait)
         self.addCleanup(self.saver.stdin.close)
         self.assertEqual(self.saver.stdout.readline(), "ready\n")
@@ -33,12 +35,17 @@ class ScreenSaverTest(ProgramTest):
 
     def test_no_timed_picture_while_active_one_at_once_after(self):
         require(self, "dbus-daemon", "gdbus")
-        # Cinnamon's and MATE's answer NotSupported on the freedesktop name.
-        for name in ("org.freedesktop.ScreenSaver", "org.cinnamon.ScreenSaver", "org.mate.ScreenSaver"):
+        # Cinnamon's and MATE's answer NotSupported on the freedesktop name;
+        # logind's LockedHint is on the system bus, with no session bus.
+        for name in ("org.freedesktop.ScreenSaver", "org.cinnamon.ScreenSaver", "org.mate.ScreenSaver", "logind"):
             with self.subTest(name):
                 self.tearDown()
                 self.setUp()
-                self.start_saver(name)
+                if name == "logind":
+                    self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+                    self.start_saver(name, "fake_logind.py", "DBUS_SYSTEM_BUS_ADDRESS")
+                else:
+                    self.start_saver(name)
                 self.write("GLOBE.CFG", settings_file())
                 self.switch("on")
                 t = self.terminal()
