@@ -244,6 +244,44 @@ TEST_F(BackendTest, UsersNewPickIsKept) {
   }
 }
 
+// Each back-end's whole command lines that show a picture: any change to
+// them (a mode, an option, a key) is seen here.
+TEST_F(BackendTest, ShowCommandsWhole) {
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"gnome",
+       {"gsettings set org.gnome.desktop.background picture-uri 'file:///p/ZGLOB000.BMP'",
+        "gsettings set org.gnome.desktop.background picture-uri-dark 'file:///p/ZGLOB000.BMP'",
+        "gsettings set org.gnome.desktop.background picture-options spanned"}},
+      {"cinnamon",
+       {"gsettings set org.cinnamon.desktop.background picture-uri 'file:///p/ZGLOB000.BMP'",
+        "gsettings set org.cinnamon.desktop.background picture-options spanned"}},
+      {"mate",
+       {"gsettings set org.mate.background picture-filename '/p/ZGLOB000.BMP'",
+        "gsettings set org.mate.background picture-options spanned"}},
+      {"lxqt", {"pcmanfm-qt --profile=lxqt --set-wallpaper=/p/ZGLOB000.BMP --wallpaper-mode=fit"}},
+      {"lxde", {"pcmanfm --profile=LXDE --set-wallpaper=/p/ZGLOB000.BMP --wallpaper-mode=screen"}},
+      {"xfce",
+       {"xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorA/workspace0/last-image -n -t string -s "
+        "/p/ZGLOB000.BMP",
+        "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorA/workspace0/image-style -n -t int -s 6",
+        "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorB/workspace0/last-image -n -t string -s "
+        "/p/ZGLOB000.BMP",
+        "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorB/workspace0/image-style -n -t int -s 6"}},
+      {"sway", {"swaymsg output * bg \"/p/ZGLOB000.BMP\" fill"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.desktop);
+    FakeDesktop fake;
+    begin(c, &fake);
+    const HOBJECT object = start(c, &fake);
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+    std::vector<std::string> sets;
+    for (const std::string& call : fake.calls)
+      if (call.rfind(c.showSet, 0) == 0) sets.push_back(call);
+    EXPECT_EQ(sets, expected.at(c.desktop));
+  }
+}
+
 TEST_F(BackendTest, UnreadableWallpaperIsNeverReplaced) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.desktop);
