@@ -130,13 +130,19 @@ class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
         return self.grim(name)
 
     def shows_exactly(self, name, picture, timeout=20):
-        """Whether the output shows the picture file pixel for pixel."""
-        with Image.open(os.path.join(self.dir, picture)) as im:
-            want = im.convert("RGB")
+        """Whether the output comes to show the picture file pixel for
+        pixel, or (a colour) that colour all over."""
+        if isinstance(picture, tuple):
+            want = None
+        else:
+            with Image.open(os.path.join(self.dir, picture)) as im:
+                want = im.convert("RGB")
         deadline = time.time() + timeout
         while time.time() < deadline:
             got = self.output(name)
-            if got.size == want.size and ImageChops.difference(got, want).getbbox() is None:
+            if want is None and got.getcolors() == [(got.size[0] * got.size[1], picture)]:
+                return True
+            if want is not None and got.size == want.size and ImageChops.difference(got, want).getbbox() is None:
                 return True
             time.sleep(0.3)
         return False
@@ -172,8 +178,7 @@ class SwayMonitorsTest(MonitorChecks, SwaySession, ProgramTest):
         self.assertEqual(t.exit_status(), 0)
         self.assertEqual([f for f in self.files() if f.startswith("ZGLOB")], [])
         for name in ("HEADLESS-1", "HEADLESS-2"):  # the configuration's background on both
-            shot = self.output(name)
-            self.assertEqual(shot.getcolors(), [(shot.size[0] * shot.size[1], (0x33, 0x66, 0x99))], name)
+            self.assertTrue(self.shows_exactly(name, (0x33, 0x66, 0x99)), name)
 
         # Kept: each output keeps its own picture.
         self.write("GLOBE.CFG", settings_file(modeFlags=0x06, **SETTINGS))
