@@ -7,8 +7,47 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace {
+
+// Blue, green, red in memory to the 32-bit pixels of the usual 24-bit
+// visual (blue, green, red, 0), `n` of them. Four pixels come from three
+// 32-bit words; with SSSE3 one shuffle does four at a time.
+void toWords(const uint8_t* p, uint32_t* out, int n) {
+  int x = 0;
+  for (; x + 4 <= n; x += 4, p += 12) {
+    uint32_t w[3];
+    memcpy(w, p, sizeof w);
+    out[x] = w[0] & 0xffffff;
+    out[x + 1] = (w[0] >> 24 | w[1] << 8) & 0xffffff;
+    out[x + 2] = (w[1] >> 16 | w[2] << 16) & 0xffffff;
+    out[x + 3] = w[2] >> 8;
+  }
+  for (; x < n; ++x, p += 3) out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
+
+#ifdef __x86_64__
+[[gnu::target("ssse3")]] void toWordsShuffled(const uint8_t* p, uint32_t* out, int n) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int x = 0;
+  // Each load reads 16 bytes for 12: the last pixels go the plain way.
+  for (; x + 6 <= n; x += 4, p += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread));
+  toWords(p, out + x, n - x);
+}
+#endif
+
+void convertRow(const uint8_t* p, uint32_t* out, int n) {
+#ifdef __x86_64__
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) return toWordsShuffled(p, out, n);
+#endif
+  toWords(p, out, n);
+}
 
 // Where a colour channel sits in a TrueColor pixel.
 struct Channel {
@@ -99,20 +138,9 @@ void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
     const uint8_t* p = pic.at(0, y);
     const int to = y - fromY;
     if (direct) {
-      // The usual 24-bit visual: blue, green, red, 0 in memory. Four
-      // pixels come from three 32-bit words: a refresh converts millions.
-      auto* out = reinterpret_cast<uint32_t*>(image_->data + static_cast<size_t>(to) * image_->bytes_per_line);
-      int x = 0;
-      for (; x + 4 <= pic.width; x += 4, p += 12) {
-        uint32_t w[3];
-        memcpy(w, p, sizeof w);
-        out[x] = w[0] & 0xffffff;
-        out[x + 1] = (w[0] >> 24 | w[1] << 8) & 0xffffff;
-        out[x + 2] = (w[1] >> 16 | w[2] << 16) & 0xffffff;
-        out[x + 3] = w[2] >> 8;
-      }
-      for (; x < pic.width; ++x, p += 3)
-        out[x] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+      // The usual 24-bit visual: a refresh converts millions of pixels.
+      convertRow(p, reinterpret_cast<uint32_t*>(image_->data + static_cast<size_t>(to) * image_->bytes_per_line),
+                 pic.width);
     } else {
       for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, to, format.pixel(p));
     }
