@@ -18,7 +18,7 @@ EarthMap dayMap;
 EarthMap nightMap;
 
 void EarthMap::release() {
-  free(pixels);
+  givePages(pixels, bytes());
   pixels = nullptr;
   width = height = fileWidth = fileHeight = 0;
 }
@@ -107,11 +107,11 @@ bool decodePcxMap(int fd, EarthMap* map) {
   const size_t bytes = static_cast<size_t>(width) * height * planes;
   if (!mapFitsInMemory(bytes)) return false;
   // Zeroed memory: a map that ends early needs no further decoding.
-  auto* pixels = static_cast<uint8_t*>(calloc(bytes, 1));
+  uint8_t* pixels = takePages(bytes);
   if (!pixels) return false;
   auto* in = new (std::nothrow) MapReader(fd);
   if (!in) {
-    free(pixels);
+    givePages(pixels, bytes);
     return false;
   }
   for (uint32_t r = 0; r < height && !in->atEnd(); ++r)
@@ -196,7 +196,7 @@ void AreaAverage::add(const uint8_t* row) {
 
 bool reduceMap(EarthMap* map, MapSize size) {
   if (size.width == map->width && size.height == map->height) return true;
-  auto* out = static_cast<uint8_t*>(malloc(size_t{size.width} * size.height * 3));
+  uint8_t* out = takePages(size_t{size.width} * size.height * 3);
   if (!out) return false;
   std::vector<float> scratch(6 * size_t{size.width});
   AreaAverage average(map->width, map->height, size.width, size.height, out, scratch.data());

@@ -24,6 +24,7 @@ struct EarthMap {
   uint32_t fileWidth = 0, fileHeight = 0;  // the file's size (it may be held smaller)
   uint8_t palette[256][3] = {};
 
+  size_t bytes() const { return size_t{width} * height * (trueColour ? 3 : 1); }
   void release();
   /// Takes over `other`'s pixels (and leaves it empty).
   void take(EarthMap* other);

@@ -88,11 +88,12 @@ bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) 
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   uint8_t* volatile pixels = nullptr;
+  volatile size_t pixelBytes = 0;
   uint8_t* volatile row = nullptr;       // a row read, when brought down
   float* volatile scratch = nullptr;     // the averages' sums
   volatile bool whyTold = false;
   if (!info || setjmp(png_jmpbuf(png))) {
-    free(pixels);
+    givePages(pixels, pixelBytes);
     free(row);
     free(scratch);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -118,7 +119,8 @@ bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) 
   // come in several passes) is read whole first.
   const MapSize kept = keptSize(width, height, mostWidth);
   const bool streamed = kept.width < width && passes == 1;
-  pixels = static_cast<uint8_t*>(calloc(size_t{streamed ? kept.width : width} * (streamed ? kept.height : height), 3));
+  pixelBytes = size_t{streamed ? kept.width : width} * (streamed ? kept.height : height) * 3;
+  pixels = takePages(pixelBytes);
   if (streamed) {
     row = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
     scratch = static_cast<float*>(malloc(6 * size_t{kept.width} * sizeof(float)));
@@ -165,11 +167,12 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
   failure.manager.error_exit = jpegError;
   failure.manager.emit_message = jpegMessage;
   uint8_t* volatile pixels = nullptr;
+  volatile size_t pixelBytes = 0;
   uint8_t* volatile row = nullptr;       // a row decoded, when brought down
   float* volatile scratch = nullptr;     // the averages' sums
   volatile bool whyTold = false;
   if (setjmp(failure.jump)) {
-    free(pixels);
+    givePages(pixels, pixelBytes);
     free(row);
     free(scratch);
     jpeg_destroy_decompress(&info);
@@ -208,7 +211,8 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
   }
   const bool averaged = kept.width < width;
   const MapSize held = averaged ? kept : MapSize{width, height};
-  pixels = static_cast<uint8_t*>(calloc(size_t{held.width} * held.height, 3));
+  pixelBytes = size_t{held.width} * held.height * 3;
+  pixels = takePages(pixelBytes);
   if (averaged) {
     row = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
     scratch = static_cast<float*>(malloc(6 * size_t{held.width} * sizeof(float)));
@@ -239,7 +243,7 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
   jpeg_destroy_decompress(&info);
   fclose(f);
   if (failure.truncated) {
-    free(pixels);
+    givePages(pixels, pixelBytes);
     *why = "truncated JPEG";
     return false;
   }

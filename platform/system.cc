@@ -361,19 +361,49 @@ PageMemory& PageMemory::operator=(PageMemory&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Large blocks are whole huge pages, aligned: the kernel backs only whole
+// aligned 2 MiB stretches with them.
+bool large(size_t bytes) { return bytes >= kHugePage / 2; }
+size_t mappedSize(size_t bytes) { return large(bytes) ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes; }
+
+}  // namespace
+
+uint8_t* takePages(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  const size_t size = mappedSize(bytes);
+  const size_t slack = large(bytes) ? kHugePage : 0;  // room to align the start
+  void* p = mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto* start = static_cast<uint8_t*>(p);
+  if (slack) {
+    uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+    if (aligned + size < start + size + slack) munmap(aligned + size, static_cast<size_t>(start + size + slack - (aligned + size)));
+    start = aligned;
+    madvise(start, size, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+  }
+  return start;
+}
+
+void givePages(uint8_t* pages, size_t bytes) {
+  if (pages) munmap(pages, mappedSize(bytes));
+}
+
 bool PageMemory::take(size_t bytes) {
   release();
   if (bytes == 0) return true;
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return false;
-  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
-  data_ = static_cast<uint8_t*>(p);
+  data_ = takePages(bytes);
+  if (!data_) return false;
   size_ = bytes;
   return true;
 }
 
 void PageMemory::release() {
-  if (data_) munmap(data_, size_);
+  givePages(data_, size_);
   data_ = nullptr;
   size_ = 0;
 }

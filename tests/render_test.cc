@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/system.h"
 #include "picture/backdrop.h"
 #include "picture/frame.h"
 #include "picture/earthmap.h"
@@ -39,7 +40,7 @@ class RenderTest : public InTempDir {
     dayMap.width = 64;
     dayMap.height = 32;
     dayMap.trueColour = true;
-    dayMap.pixels = static_cast<uint8_t*>(malloc(64 * 32 * 3));
+    dayMap.pixels = takePages(64 * 32 * 3);
     memset(dayMap.pixels, 255, 64 * 32 * 3);
   }
   void TearDown() override {
@@ -448,7 +449,7 @@ class LooksTest : public RenderTest {
     m->width = w;
     m->height = h;
     m->trueColour = true;
-    m->pixels = static_cast<uint8_t*>(malloc(size_t{w} * h * 3));
+    m->pixels = takePages(size_t{w} * h * 3);
     memset(m->pixels, value, size_t{w} * h * 3);
   }
 };
