@@ -164,17 +164,23 @@ struct ColumnTable {
     }
   }
 
-  // The longitude at offset x of a row whose half-width, not rounded down,
-  // is `halfWidth` (this table's is w): taken between the table's own at
-  // x * w / halfWidth, so that rows sharing a table show no seam.
-  double exactLongitude(int64_t x, int64_t xFirst, double scale) const {
-    const double u = std::max(static_cast<double>(x) * scale - static_cast<double>(xFirst), 0.0);
-    const size_t i = std::min(static_cast<size_t>(u), longitude.size() - 1);
-    const size_t j = std::min(i + 1, longitude.size() - 1);
-    double step = longitude[j] - longitude[i];
-    step += step > 0.5 ? -1 : step < -0.5 ? 1 : 0;  // across 0 and 1 turns
-    const double l = longitude[i] + step * (u - static_cast<double>(i));
-    return l < 0 ? l + 1 : l >= 1 ? l - 1 : l;
+  // The longitudes of a row whose half-width, not rounded down, is w /
+  // `scale` (this table's is w): each taken between the table's own at
+  // x * scale, so that rows sharing a table show no seam.
+  void exactLongitudes(int64_t xFirst, double scale, std::vector<double>* out) const {
+    const size_t n = longitude.size();
+    out->resize(n);
+    const double* l = longitude.data();
+    const int32_t last = static_cast<int32_t>(n) - 1;
+    const double u0 = static_cast<double>(xFirst) * (scale - 1);  // x * scale - xFirst at the first
+    for (size_t k = 0; k < n; ++k) {
+      const double u = std::max(u0 + static_cast<double>(k) * scale, 0.0);
+      const int32_t i = std::min(static_cast<int32_t>(u), last), j = std::min(i + 1, last);
+      double step = l[j] - l[i];
+      step += step > 0.5 ? -1 : step < -0.5 ? 1 : 0;  // across 0 and 1 turns
+      const double at = l[i] + step * (u - static_cast<double>(i));
+      (*out)[k] = at < 0 ? at + 1 : at >= 1 ? at - 1 : at;
+    }
   }
 };
 
@@ -276,9 +282,10 @@ inline double smoothStep(double t) {
 // (at most the ambient light): below the horizon the light fades to it
 // over the band's T degrees (at once with no band), and the city lights
 // fade in as it does.
-void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst) {
+void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& exact) {
   const size_t n = t.sinPhi.size();
-  const double scale = static_cast<double>(row.w) / row.halfWidth;
+  if (looks.smooth) t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
+  const double* longitudes = looks.smooth ? exact.data() : t.longitude.data();
   const double sinT = row.sinTheta, cosTA = row.cosTheta * sunA;
   const double ambient = ambientFactor, direct = lightFactor;
   const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
@@ -299,8 +306,7 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
       light = nightLevel + (ambient - nightLevel) * dusk;
       night = 1 - dusk;
     }
-    const double longitude =
-        looks.smooth ? t.exactLongitude(xFirst + static_cast<int64_t>(k), xFirst, scale) : t.longitude[k];
+    const double longitude = longitudes[k];
     Colour day = looks.smooth ? dayRows.at(longitude) : nearestColour(dayMap, longitude, row.colatitude);
     light *= level;
     night *= level;
@@ -411,7 +417,7 @@ void drawGlobe() {
   std::atomic<size_t> nextGroup{0};
   auto work = [&] {
     ColumnTable table;
-    std::vector<double> light;
+    std::vector<double> light, longitudes;
     for (size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
       const auto [a, b] = groups[groups.size() - 1 - g];
       const int64_t w = rows[a].w;
@@ -422,7 +428,7 @@ void drawGlobe() {
         if (quitRequested) return;
         if (xFirst > xLast) continue;
         if (plain) paintRow(rows[k], table, xFirst, light);
-        else paintRowWithLooks(rows[k], table, xFirst);
+        else paintRowWithLooks(rows[k], table, xFirst, longitudes);
       }
     }
   };
