@@ -247,11 +247,12 @@ void followSettingsFile(const DesktopLayout& layout) {
       say(m);
     }
   }
-  // Read again and well: the map's message goes. (Its text stays allocated:
-  // the panel may be reading it.)
+  // Read again and well: the map's message goes. Its text is kept: the
+  // panel may be reading it.
   if (mapProblemShown && mapProblems().empty()) {
+    static auto* gone = new std::vector<const char*>;  // never destroyed: the panel outlives exit's destructors
     mapProblemShown = false;
-    desktopProblem = nullptr;
+    gone->push_back(desktopProblem.exchange(nullptr));
     VioWrtCharStr(std::string(80, ' ').c_str(), 80, 9, 0, 0);
   }
 }
