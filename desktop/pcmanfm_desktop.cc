@@ -50,17 +50,41 @@ bool PcmanfmDesktop::layout(DesktopLayout* layout, std::string* err) {
   return true;
 }
 
+std::string PcmanfmDesktop::settingsPath() const {
+  return configHome() + "/" + f_.program + "/" + profile() + "/" + f_.settingsFile;
+}
+
+namespace {
+
+// pcmanfm-qt's modes that show a picture ("color" shows none; "none" is
+// what it may write for a mode it was given, and is not one it takes).
+bool showsPicture(const std::string& mode) {
+  for (const char* m : {"stretch", "fit", "center", "tile", "zoom"})
+    if (mode == m) return true;
+  return false;
+}
+
+}  // namespace
+
+// The mode globe's picture is shown in: the one in effect where it shows a
+// picture, else stretch.
+std::string PcmanfmDesktop::pictureMode() const {
+  std::string text, why;
+  const std::string mode =
+      readRegularFile(settingsPath(), kMostSettingsBytes, &text, &why) ? settingsValue(text, f_.modeKey) : "";
+  return showsPicture(mode) ? mode : "stretch";
+}
+
 bool PcmanfmDesktop::read(Wallpaper* now, std::string* err) {
-  const std::string file = configHome() + "/" + f_.program + "/" + profile() + "/" + f_.settingsFile;
   std::string text;
-  if (!readRegularFile(file, kMostSettingsBytes, &text, err)) return false;
+  if (!readRegularFile(settingsPath(), kMostSettingsBytes, &text, err)) return false;
   for (const char* key : {f_.wallpaperKey, f_.modeKey})
     if (const std::string value = settingsValue(text, key); !value.empty()) now->emplace_back(key, value);
   return true;
 }
 
 bool PcmanfmDesktop::show(const std::vector<DesktopPicture>& pictures, std::string* err) {
-  return set(pictures.front().path, f_.globeMode, err);
+  return set(pictures.front().path, f_.globeMode ? f_.globeMode : pictureMode(), err);
 }
 
 // The recorded picture and mode; the plain background colour when none was
@@ -71,7 +95,11 @@ bool PcmanfmDesktop::giveBack(const Wallpaper& record, const Wallpaper&, std::st
     if (key == f_.wallpaperKey) picture = value;
     if (key == f_.modeKey) mode = value;
   }
-  return set(picture, picture.empty() || mode.empty() ? "color" : mode, err);
+  if (picture.empty() || mode.empty()) return set(picture, "color", err);
+  // pcmanfm-qt: a picture recorded with a mode it does not take ("none")
+  // was shown stretched, its default.
+  if (!f_.globeMode && mode != "color" && !showsPicture(mode)) mode = "stretch";
+  return set(picture, mode, err);
 }
 
 bool PcmanfmDesktop::set(const std::string& picture, const std::string& mode, std::string* err) {

@@ -16,7 +16,7 @@ struct PcmanfmFlavour {
   const char* settingsFile;    // under ${XDG_CONFIG_HOME}/PROGRAM/PROFILE/
   const char* wallpaperKey;    // "Wallpaper"
   const char* modeKey;         // "WallpaperMode"
-  const char* globeMode;       // how globe's picture is shown
+  const char* globeMode;       // how globe's picture is shown; null: in the mode in effect (see lxqt.cc)
   bool spanned;                // one picture over all monitors, else the first's size
 };
 
@@ -31,6 +31,8 @@ class PcmanfmDesktop : public Desktop {
 
  private:
   std::string profile() const;
+  std::string settingsPath() const;
+  std::string pictureMode() const;
   bool set(const std::string& picture, const std::string& mode, std::string* err);
 
   PcmanfmFlavour f_;

@@ -258,7 +258,7 @@ TEST_F(BackendTest, ShowCommandsWhole) {
       {"mate",
        {"gsettings set org.mate.background picture-filename '/p/ZGLOB000.BMP'",
         "gsettings set org.mate.background picture-options spanned"}},
-      {"lxqt", {"pcmanfm-qt --profile=lxqt --set-wallpaper=/p/ZGLOB000.BMP --wallpaper-mode=fit"}},
+      {"lxqt", {"pcmanfm-qt --profile=lxqt --set-wallpaper=/p/ZGLOB000.BMP --wallpaper-mode=zoom"}},
       {"lxde", {"pcmanfm --profile=LXDE --set-wallpaper=/p/ZGLOB000.BMP --wallpaper-mode=screen"}},
       {"xfce",
        {"xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorA/workspace0/last-image -n -t string -s "
@@ -279,6 +279,33 @@ TEST_F(BackendTest, ShowCommandsWhole) {
     for (const std::string& call : fake.calls)
       if (call.rfind(c.showSet, 0) == 0) sets.push_back(call);
     EXPECT_EQ(sets, expected.at(c.desktop));
+  }
+}
+
+// pcmanfm-qt applies a mode only when its settings name another, so globe
+// shows its picture (the screen's size) in the mode in effect and gives
+// the user's back in it; a mode it does not take ("none", which it may
+// write itself) was its default, stretch.
+TEST_F(BackendTest, LxqtNeverChangesTheModeInEffect) {
+  const Case& lxqt = kCases[3];
+  const struct {
+    const char* users;
+    const char* shown;
+    const char* givenBack;
+  } modes[] = {{"zoom", "zoom", "zoom"}, {"tile", "tile", "tile"}, {"none", "stretch", "stretch"},
+               {"color", "stretch", "color"}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.users);
+    FakeDesktop fake;
+    begin(lxqt, &fake);
+    fake.settings["WallpaperMode"] = m.users;
+    fake.save();
+    const HOBJECT object = start(lxqt, &fake);
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=/p/ZGLOB000.BMP")) << desktopError();
+    EXPECT_EQ(fake.settings["WallpaperMode"], m.shown);
+    ASSERT_TRUE(WinSetObjectData(object, "BACKGROUND=none")) << desktopError();
+    EXPECT_EQ(fake.settings["Wallpaper"], "/home/u/a.png");
+    EXPECT_EQ(fake.settings["WallpaperMode"], m.givenBack);
   }
 }
 

@@ -399,6 +399,61 @@ class LxqtDesktopTest(XSessionDesktop, ProgramTest):
         self.run_tool("pcmanfm-qt", "--profile=lxqt", "--set-wallpaper=" + path, "--wallpaper-mode=stretch")
 
 
+class LxqtTwoMonitorsTest(MonitorChecks, LxqtDesktopTest):
+    """LXQt on two monitors (RandR monitors of an Xvfb screen): pcmanfm-qt
+    draws one window over both, which shows globe's spanned picture, a
+    whole globe centred on each monitor; the user's stretched picture comes
+    back stretched."""
+    size = (2080, 720)
+    monitors = [(0, 0, 1280, 720), (1280, 0, 800, 600)]
+    ready = '("pcmanfm-qt" "pcmanfm-qt")  2080x720'
+
+    def prepare_session(self):
+        for name, (x, y, w, h), output in zip("AB", self.monitors, ("screen", "none")):
+            subprocess.run(["xrandr", "--display", self.display, "--setmonitor", name,
+                            "%d/%dx%d/%d+%d+%d" % (w, w // 4, h, h // 4, x, y), output], check=True)
+
+    def quadrants(self):
+        """The screen at four points: stretched, the user's picture below
+        shows each quadrant's colour there."""
+        shot = self.screen()
+        return [shot.getpixel(p) for p in ((200, 5), (1900, 5), (200, 715), (1900, 715))]
+
+    def test_a_whole_globe_on_each_monitor_and_the_users_stretch_back(self):
+        mine = os.path.join(self.dir, ".quadrants.png")
+        picture = Image.new("RGB", (320, 180), ORANGE)
+        picture.paste(BLUE, (0, 0, 160, 90))
+        picture.paste((0x11, 0xcc, 0x66), (160, 90, 320, 180))
+        picture.save(mine)
+        self.set_users_wallpaper(mine)
+        stretched = [BLUE, ORANGE, ORANGE, (0x11, 0xcc, 0x66)]
+        deadline = time.time() + 20
+        while self.quadrants() != stretched:
+            self.assertLess(time.time(), deadline, "the user's stretched picture never showed")
+            time.sleep(0.3)
+
+        # The monitor tests' background, around a whole globe on each.
+        self.write("GLOBE.CFG", settings_file(globeMargin=10, backgroundRed=200, backgroundBlue=200))
+        t = self.terminal()
+        t.start("globe")
+        self.refreshed(t, "ZGLOB000.BMP")
+        with Image.open(os.path.join(self.dir, "ZGLOB000.BMP")) as im:
+            made = im.convert("RGB")
+        self.assertEqual(made.size, self.size)
+        for monitor, diameter in zip(self.monitors, (700, 580)):
+            self.assert_whole_globe(made, monitor, diameter, "monitor at %d" % monitor[0])
+        # On the screen pixel for pixel, but for pcmanfm-qt's icons (left).
+        deadline = time.time() + 20
+        while ImageChops.difference(self.screen().crop((200, 0) + self.size), made.crop((200, 0) + self.size)).getbbox():
+            self.assertLess(time.time(), deadline, "the spanned picture is not shown as made")
+            time.sleep(0.3)
+        self.stop(t)
+        deadline = time.time() + 20
+        while self.quadrants() != stretched:
+            self.assertLess(time.time(), deadline, "the user's picture did not come back stretched")
+            time.sleep(0.3)
+
+
 class LxdeDesktopTest(XSessionDesktop, ProgramTest):
     """LXDE: pcmanfm's desktop under lxsession, with openbox."""
     current_desktop = "LXDE"
