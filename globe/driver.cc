@@ -24,6 +24,7 @@
 #include "picture/frame.h"
 #include "picture/globe.h"
 #include "picture/looks.h"
+#include "picture/png_file.h"
 #include "globe/panel.h"
 #include "globe/screen.h"
 #include "globe/state.h"
@@ -228,6 +229,15 @@ void removeEarlierImages(const std::vector<DesktopPicture>& current) {
 
 void postRefresh() { DosPostEventSem(refreshEvent); }
 
+// heliorama.conf's lock_picture: the first monitor's picture as PNG, for a
+// lock screen; a failure is told on row 9 and the refresh goes on.
+void writeLockPicture(const DesktopLayout& layout, const std::vector<DesktopPicture>& frame) {
+  DesktopPicture lock = firstMonitorPicture(layout, frame);
+  lock.path = looks.lockPicture;
+  std::string why;
+  if (lock.width > 0 && lock.height > 0 && !writePngFile(lock, &why)) reportDesktopProblem("Lock picture: " + why);
+}
+
 // heliorama.conf, read again at each refresh: the interval on battery and
 // the looks. Its problems are told once, as the desktop's are.
 void followSettingsFile(const DesktopLayout& layout) {
@@ -289,6 +299,7 @@ std::vector<DesktopPicture> runImageCycle() {
     // A frame cut short by a stop is neither written nor shown.
     bool made = !quitRequested;
     for (const DesktopPicture& p : frame) made = made && writeImageFile(p);
+    if (made && !looks.lockPicture.empty()) writeLockPicture(layout, frame);
     if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
       if (shown.empty()) removeEarlierImages(frame);
       removeImages(shown);

@@ -156,6 +156,20 @@ void drawSpanned(const DesktopLayout& layout, const DATETIME& now) {
 
 }  // namespace
 
+DesktopPicture firstMonitorPicture(const DesktopLayout& layout, const std::vector<DesktopPicture>& frame) {
+  DesktopPicture first = frame.front();
+  const Monitor& m = layout.monitors.front();
+  if (first.width == m.width && first.height == m.height) return first;
+  // Spanned: the monitor's place, cut to the picture (rows are bottom first).
+  const int x0 = std::clamp(m.x, 0, first.width), y0 = std::clamp(m.y, 0, first.height);
+  const int x1 = std::clamp(m.x + m.width, x0, first.width), y1 = std::clamp(m.y + m.height, y0, first.height);
+  first.rows += static_cast<size_t>(first.height - y1) * first.rowBytes() + static_cast<size_t>(x0) * 3;
+  first.stride = first.rowBytes();
+  first.width = x1 - x0;
+  first.height = y1 - y0;
+  return first;
+}
+
 void releaseFrame() {
   drawn.clear();
   spanning = Canvas();

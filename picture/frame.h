@@ -32,6 +32,10 @@ uint32_t mapNeedOf(const DesktopLayout& layout);
 /// file has them. Ends globe when memory runs out.
 std::vector<DesktopPicture> drawFrame(const DesktopLayout& layout, const DATETIME& now, const std::string& path);
 
+/// The first monitor's picture in a frame drawFrame made for `layout`: the
+/// first picture, or its place in a spanned one.
+DesktopPicture firstMonitorPicture(const DesktopLayout& layout, const std::vector<DesktopPicture>& frame);
+
 /// Frees the memory of the last frame's pictures (between refreshes, when
 /// the desktop and the files have them).
 void releaseFrame();

@@ -15,6 +15,7 @@ struct Looks {
   int nightLight = 10;   // the night's light with city lights or twilight on, in percent of daylight
   bool smooth = false;   // maps sampled bilinear, the limb antialiased
   bool trueSun = false;  // the Sun's real declination and the equation of time, to the second
+  std::string lockPicture;  // where each refresh also writes the first monitor's picture as PNG; empty: nowhere
 
   bool operator==(const Looks&) const = default;
 };
@@ -38,6 +39,7 @@ struct LookRow {
   int Looks::*number;
   std::string Looks::*file;
   const char* whenEmpty;  // what a file left empty stands for
+  bool drawn = true;      // whether it changes the picture (else what is done with it)
 };
 
 // clang-format off
@@ -56,6 +58,8 @@ inline constexpr LookRow kLookRows[] = {
      nullptr, nullptr, &Looks::nightMap, kDefaultNightMap},
     {"day_map", "Day map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
      nullptr, nullptr, &Looks::dayMap, "mundo.pcx"},
+    {"lock_picture", "Lock picture", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
+     nullptr, nullptr, &Looks::lockPicture, "none", false},
 };
 // clang-format on
 

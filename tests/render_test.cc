@@ -400,6 +400,14 @@ TEST_F(RenderTest, FramesForSeveralMonitors) {
   ASSERT_EQ(frame[0].width, 128);
   ASSERT_EQ(frame[0].height, 48);
   const std::vector<uint8_t> span(frame[0].rows, frame[0].rows + 128 * 48 * 3);  // until the next frame
+  // The first monitor's picture (for a lock screen): its place in the span.
+  const DesktopPicture first = firstMonitorPicture(spanned, frame);
+  EXPECT_EQ(std::make_tuple(first.rows, first.width, first.height, first.rowBytes()),
+            std::make_tuple(frame[0].rows, 64, 48, size_t{128 * 3}));
+  const DesktopLayout lowFirst = {128, 48, true, {{"", 64, 0, 32, 24}, {"", 0, 0, 64, 48}}};
+  const DesktopPicture low = firstMonitorPicture(lowFirst, frame);
+  EXPECT_EQ(std::make_tuple(low.rows, low.width, low.height),
+            std::make_tuple(frame[0].rows + 24 * 128 * 3 + 64 * 3, 32, 24));  // the top rows, bottom first
   const auto at = [&](int x, int top) { return span.data() + ((47 - top) * 128 + x) * 3; };
   for (int top = 24; top < 48; ++top)  // rows are bottom first
     for (int m : {64, 96})
@@ -565,9 +573,9 @@ TEST_F(LooksTest, MapsAreReadAgainWhenTheirFileChanges) {
   EXPECT_TRUE(problems.empty());
 }
 
-// Each look of the table in turn: on, it changes the picture (under city
-// lights, which the night's looks need); off again, the picture is the
-// classic one byte for byte.
+// Each look of the table that is drawn, in turn: on, it changes the
+// picture (under city lights, which the night's looks need); off again,
+// the picture is the classic one byte for byte.
 TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
   // mundo.pcx as the fixture's map: white, 64 x 32, paletted.
   std::vector<uint8_t> pcx = pcxHeader(63, 31, 1);
@@ -593,6 +601,7 @@ TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
   lit.cityLights = true;
   lit.nightMap = "lights.png";
   for (const LookRow& row : kLookRows) {
+    if (!row.drawn) continue;
     const bool night = std::string(row.key) != "city_lights";
     Looks base = night ? lit : Looks(), on = base;
     switch (row.kind) {

@@ -84,6 +84,24 @@ class GlobePanelTest(ProgramTest):
         t.keys("q")
         self.assertEqual(t.exit_status(), 0)
 
+    def test_the_lock_picture_is_written_at_each_refresh(self):
+        """lock_picture: each refresh also writes the first monitor's
+        picture as PNG, at the screen's size, as the desktop's picture."""
+        lock = os.path.join(self.dir, "lock.png")
+        self.write("GLOBE.CFG", settings_file())
+        self.write("heliorama.conf", ("lock_picture = %s\n" % lock).encode())
+        t = self.start_globe()
+        for n in (0, 1):
+            if n:
+                t.keys("r")
+                self.refreshed(t, "ZGLOB001.BMP")
+            with Image.open(lock) as png, Image.open(os.path.join(self.dir, "ZGLOB00%d.BMP" % n)) as bmp:
+                self.assertEqual((png.format, png.mode, png.size), ("PNG", "RGB", bmp.size))
+                self.assertEqual(png.tobytes(), bmp.convert("RGB").tobytes(), n)
+        t.keys("q")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertTrue(os.path.exists(lock))  # the lock screen's, not globe's to remove
+
     def test_a_maps_message_goes_once_it_reads(self):
         self.write("GLOBE.CFG", settings_file())
         self.write("heliorama.conf", b"city_lights = yes\nnight_map = lights.png\n")
