@@ -377,6 +377,44 @@ void smoothLimb() {
     for (int k = 0; k < 3; ++k) b.at[k] = toByte(b.colour[k] + 0.5);
 }
 
+// The atmosphere: a thin blue glow on both sides of the limb, its width a
+// small share of the radius, strongest at the limb and fading inward and
+// outward, bright where the Sun is up at the limb and faint on the night
+// side. Beyond it the picture (stars) is untouched.
+void drawAtmosphere() {
+  const double r = globeRadius, band = std::max(2.0, r * 0.03);
+  const int64_t margin = pictureMargin, cx = globeCentreColumn;
+  const double sinR = std::sin(globeRotation), cosR = std::cos(globeRotation);
+  const double glow[3] = {255, 150, 90};  // blue, green, red
+  const int64_t reach = static_cast<int64_t>(std::ceil(band));
+  for (int64_t i = -reach; i <= globeDiameter + reach; ++i) {
+    const int64_t row = margin + i;
+    if (row < 0 || row >= pictureHeight) continue;
+    const double y = r - static_cast<double>(i);
+    const double outer = (r + band) * (r + band) - y * y;
+    if (outer <= 0) continue;
+    const double inner = (r - band) * (r - band) - y * y;
+    const int64_t from = inner > 0 ? static_cast<int64_t>(std::sqrt(inner)) : 0;
+    const int64_t to = static_cast<int64_t>(std::sqrt(outer)) + 1;
+    for (int64_t x = -to; x <= to; ++x) {
+      if (x > -from && x < from) x = from;  // the disc's middle has no glow
+      const int64_t column = cx + x;
+      if (column < 0 || column >= pictureWidth) continue;
+      const double d = std::hypot(static_cast<double>(x), y);
+      const double a = d > r ? 1 - (d - r) / band : 0.6 * (1 - (r - d) / band);
+      if (a <= 0 || d == 0) continue;
+      // The light at the nearest point of the limb: there cos(theta) = y/d,
+      // sin(theta) = |x|/d, and phi the rotation (right) or half a turn on.
+      const double sinT = std::abs(static_cast<double>(x)) / d, side = x >= 0 ? 1 : -1;
+      const double c = sinT * side * sinR * sunC + (y / d) * sunA + sinT * side * cosR * sunB;
+      const double t = std::clamp((c + 0.25) / 0.5, 0.0, 1.0);
+      const double strength = a * a * (0.15 + 0.85 * t * t * (3 - 2 * t));
+      uint8_t* p = frameBuffer + row * pictureStride + column * 3;
+      for (int k = 0; k < 3; ++k) p[k] = toByte(p[k] + glow[k] * strength + 0.5);
+    }
+  }
+}
+
 }  // namespace
 
 void drawGlobe() {
@@ -445,4 +483,5 @@ void drawGlobe() {
   work();
   helpers.clear();  // joins them
   if (looks.smooth && !quitRequested) smoothLimb();
+  if (looks.atmosphere && !quitRequested) drawAtmosphere();
 }

@@ -1,6 +1,7 @@
 // The looks a user may choose beyond the classic picture, each off by
 // default: city lights on the night side, a twilight band, smooth maps and
-// limb, another day map, the true Sun. With all of them off the picture is
+// limb, the atmosphere's rim, another day map, the true Sun, a picture for
+// the lock screen. With all of them off the picture is
 // the classic one, byte for byte.
 #pragma once
 #include <cstdint>
@@ -15,6 +16,7 @@ struct Looks {
   int nightLight = 10;   // the night's light with city lights or twilight on, in percent of daylight
   bool smooth = false;   // maps sampled bilinear, the limb antialiased
   bool trueSun = false;  // the Sun's real declination and the equation of time, to the second
+  bool atmosphere = false;  // a thin blue glow at the limb, brighter on the day side
   std::string lockPicture;  // where each refresh also writes the first monitor's picture as PNG; empty: nowhere
 
   bool operator==(const Looks&) const = default;
@@ -54,6 +56,8 @@ inline constexpr LookRow kLookRows[] = {
      &Looks::smooth, nullptr, nullptr, nullptr},
     {"true_sun", "True sun", "True sun on/off", LookRow::kYesNo, "yes or no", 0, 0, nullptr,
      &Looks::trueSun, nullptr, nullptr, nullptr},
+    {"atmosphere", "Atmosphere", "Atmosphere on/off", LookRow::kYesNo, "yes or no", 0, 0, nullptr,
+     &Looks::atmosphere, nullptr, nullptr, nullptr},
     {"night_map", "Night map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
      nullptr, nullptr, &Looks::nightMap, kDefaultNightMap},
     {"day_map", "Day map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,

@@ -620,6 +620,31 @@ TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
   }
 }
 
+// The atmosphere: bluer just outside the limb, brighter on the day side
+// than on the night side; beyond its band the picture is untouched.
+TEST_F(LooksTest, AtmosphereGlowsAtTheLimbOnly) {
+  render(6, 21, 18);
+  const std::vector<uint8_t> plain(frameBuffer, frameBuffer + 400 * 250 * 3);
+  looks.atmosphere = true;
+  render(6, 21, 18);
+  const double r = globeRadius, band = std::max(2.0, r * 0.03);
+  const auto distance = [&](int x, int y) {
+    return std::hypot(static_cast<double>(x - globeCentreColumn), r - static_cast<double>(y - pictureMargin));
+  };
+  int changedFar = 0;
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (distance(x, y) > r + band + 1.5 && memcmp(pixel(x, y), &plain[(y * 400 + x) * 3], 3) != 0) ++changedFar;
+  EXPECT_EQ(changedFar, 0);
+  // Just outside the limb on the middle row, left and right: blue added.
+  const int middle = static_cast<int>(pictureMargin + r);
+  std::vector<int> blue;
+  for (int x : {static_cast<int>(globeCentreColumn - r - 1), static_cast<int>(globeCentreColumn + r + 1)})
+    blue.push_back(pixel(x, middle)[0] - plain[(middle * 400 + x) * 3]);
+  EXPECT_GT(std::max(blue[0], blue[1]), 60);                     // the day side
+  EXPECT_LT(std::min(blue[0], blue[1]), std::max(blue[0], blue[1]) / 2);  // the night side fainter
+}
+
 TEST_F(LooksTest, SmoothLimbBlendsOnlyTheEdge) {
   settings.ambientLight = 99;
   const auto between = [&] {
