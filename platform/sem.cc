@@ -35,6 +35,7 @@ namespace {
 
 std::string lastError;
 std::string notes[kSlots];  // each event's note, written again if its file goes
+std::mutex notesGuard;      // the notes and their files: set by the program, kept by the session watch
 
 // A directory for the lock files that only this user can write and that
 // stays put for the life of a copy, whatever the environment and whether
@@ -389,12 +390,14 @@ void semKeepNames() {
     close(id.lockFd);
     id.lockFd = fd;
   };
+  std::lock_guard<std::mutex> hold(notesGuard);
   for (int i = 0; i < eventCount; ++i) keep(events[i].id, notes[i].c_str());
   for (int i = 0; i < mutexCount; ++i) keep(mutexes[i].id, nullptr);
   watchLockDirectory();  // made anew, perhaps
 }
 
 void semSetNote(const char* name, const char* note) {
+  std::lock_guard<std::mutex> hold(notesGuard);
   for (int i = 0; i < eventCount; ++i) {
     if (!sameName(events[i].id.name, name)) continue;
     recordHolder(events[i].id.lockFd, note);
