@@ -27,7 +27,7 @@ RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 SIZE = "3840x2160"
 WHEN = "2026-06-21T18:00Z"
 NIGHT = "/usr/share/xplanet/images/night.jpg"
-LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\n"
+LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\n"
 
 
 def timed(command, cwd):

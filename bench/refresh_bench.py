@@ -25,7 +25,7 @@ REFRESHES = int(sys.argv[2]) if len(sys.argv) > 2 else 12
 WIDTH, HEIGHT = 3840, 2160
 SIZE = "%dx%d" % (WIDTH, HEIGHT)
 NIGHT = "/usr/share/xplanet/images/night.jpg"
-LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\n"
+LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\n"
 
 
 def run_cpu(command, cwd):

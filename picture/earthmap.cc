@@ -16,6 +16,7 @@
 
 EarthMap dayMap;
 EarthMap nightMap;
+EarthMap cloudMap;
 
 void EarthMap::release() {
   givePages(pixels, bytes());

@@ -32,6 +32,7 @@ struct EarthMap {
 
 extern EarthMap dayMap;    // the globe by day: mundo.pcx unless another is named
 extern EarthMap nightMap;  // the city lights; empty when they are off
+extern EarthMap cloudMap;  // the clouds (white where cloudy); empty when none are named
 
 /// Decodes a PCX map from an open file. False (nothing kept) when the header
 /// fails its checks, the map is under 2 x 2 pixels, or its memory cannot be

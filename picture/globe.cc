@@ -290,9 +290,11 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
   const double ambient = ambientFactor, direct = lightFactor;
   const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
   const bool lights = looks.cityLights && nightMap.pixels;
+  const bool clouds = cloudMap.pixels != nullptr;
   const double nightLevel = lights || band > 0 ? std::min(ambient, looks.nightLight / 100.0) : ambient;
   const SmoothRow dayRows = looks.smooth ? SmoothRow(dayMap, row.colatitude) : SmoothRow();
   const SmoothRow nightRows = looks.smooth && lights ? SmoothRow(nightMap, row.colatitude) : SmoothRow();
+  const SmoothRow cloudRows = looks.smooth && clouds ? SmoothRow(cloudMap, row.colatitude) : SmoothRow();
   const double level = looks.smooth ? 1.0 / 65536 : 1;  // of a colour sampled
   uint8_t* out = row.frameRow + xFirst * 3;
   for (size_t k = 0; k < n; ++k, out += 3) {
@@ -308,8 +310,18 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
     }
     const double longitude = longitudes[k];
     Colour day = looks.smooth ? dayRows.at(longitude) : nearestColour(dayMap, longitude, row.colatitude);
+    // Clouds: white over the ground by their brightness, lit as the ground
+    // is; city lights show through thin cloud only.
+    double cover = 0;
+    if (clouds) {
+      const Colour c = looks.smooth ? cloudRows.at(longitude) : nearestColour(cloudMap, longitude, row.colatitude);
+      cover = (c.red + c.green + c.blue) * level / (3 * 255);
+      const double white = 255 / level;  // in the samples' units
+      day = {day.red + (white - day.red) * cover, day.green + (white - day.green) * cover,
+             day.blue + (white - day.blue) * cover};
+    }
     light *= level;
-    night *= level;
+    night *= level * (1 - cover);
     day = {day.red * light, day.green * light, day.blue * light};
     if (lights && night > 0) {
       const Colour city = looks.smooth ? nightRows.at(longitude) : nearestColour(nightMap, longitude, row.colatitude);
@@ -428,7 +440,7 @@ void drawGlobe() {
   const int64_t iLast = std::min<int64_t>(d - 1, pictureHeight - 1 - margin);
   const size_t planes = dayMap.trueColour ? 3 : 1;
   const double mapRows = static_cast<double>(dayMap.height - 1);
-  const bool plain = !looks.smooth && looks.twilight <= 0 && !(looks.cityLights && nightMap.pixels);
+  const bool plain = !looks.smooth && looks.twilight <= 0 && !(looks.cityLights && nightMap.pixels) && !cloudMap.pixels;
 
   std::vector<GlobeRow> rows;
   for (int64_t i = iFirst; i <= iLast; ++i) {

@@ -15,15 +15,38 @@ namespace {
 std::string versionOf(const std::string& path) { return path.empty() ? "" : fileVersion(path); }
 
 std::string dayAsked;
-std::string nightAsked;
-// Why the maps named now could not be read (empty: they were).
-std::string dayProblem;
-std::string nightProblem;
+std::string dayProblem;  // why the day map named now could not be read (empty: it was)
 
 // Whether a named map held would be kept otherwise for `mostWidth`.
 bool notAtNeed(const EarthMap& m, uint32_t mostWidth) {
   return m.pixels && keptSize(m.fileWidth, m.fileHeight, mostWidth).width != m.width;
 }
+
+// A map a look may name (empty: none, and none held): read when its name
+// or file changes or the screen's need does; one that cannot be read is
+// one line in *problems, and the picture goes on without it.
+struct OptionalMap {
+  EarthMap* map;
+  const char* label;  // "City lights"
+  std::string asked, problem;
+
+  void follow(const std::string& name, uint32_t mostWidth, std::vector<std::string>* problems) {
+    const std::string version = versionOf(name);
+    if (version == asked && !notAtNeed(*map, mostWidth)) return;
+    asked = version;
+    problem.clear();
+    std::string why;
+    if (version.empty()) {
+      map->release();
+    } else if (!readMapFile(name, map, &why, mostWidth)) {
+      map->release();
+      problem = std::string(label) + ": " + why + "; drawn without them";
+      problems->push_back(problem);
+    }
+  }
+};
+OptionalMap night{&nightMap, "City lights", "", ""};
+OptionalMap clouds{&cloudMap, "Clouds", "", ""};
 
 }  // namespace
 
@@ -44,27 +67,15 @@ void setLooks(const Looks& wanted, std::vector<std::string>* problems, uint32_t 
       if (!toShipped) dayAsked = day;
     }
   }
-  const std::string nightName =
-      !wanted.cityLights ? "" : wanted.nightMap.empty() ? kDefaultNightMap : wanted.nightMap;
-  const std::string night = versionOf(nightName);
-  if (night != nightAsked || notAtNeed(nightMap, mostWidth)) {
-    nightAsked = night;
-    nightProblem.clear();
-    std::string why;
-    if (night.empty()) {
-      nightMap.release();
-    } else if (!readMapFile(nightName, &nightMap, &why, mostWidth)) {
-      nightMap.release();
-      nightProblem = "City lights: " + why + "; drawn without them";
-      problems->push_back(nightProblem);
-    }
-  }
+  night.follow(!wanted.cityLights ? "" : wanted.nightMap.empty() ? kDefaultNightMap : wanted.nightMap, mostWidth,
+               problems);
+  clouds.follow(wanted.cloudMap, mostWidth, problems);
   looks = wanted;
 }
 
 std::vector<std::string> mapProblems() {
   std::vector<std::string> found;
-  for (const std::string* p : {&dayProblem, &nightProblem})
+  for (const std::string* p : {&dayProblem, &night.problem, &clouds.problem})
     if (!p->empty()) found.push_back(*p);
   return found;
 }

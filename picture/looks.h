@@ -17,6 +17,7 @@ struct Looks {
   bool smooth = false;   // maps sampled bilinear, the limb antialiased
   bool trueSun = false;  // the Sun's real declination and the equation of time, to the second
   bool atmosphere = false;  // a thin blue glow at the limb, brighter on the day side
+  std::string cloudMap;     // a cloud map (white where cloudy), lit as the ground; empty: none
   std::string lockPicture;  // where each refresh also writes the first monitor's picture as PNG; empty: nowhere
 
   bool operator==(const Looks&) const = default;
@@ -62,6 +63,8 @@ inline constexpr LookRow kLookRows[] = {
      nullptr, nullptr, &Looks::nightMap, kDefaultNightMap},
     {"day_map", "Day map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
      nullptr, nullptr, &Looks::dayMap, "mundo.pcx"},
+    {"cloud_map", "Cloud map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
+     nullptr, nullptr, &Looks::cloudMap, "none"},
     {"lock_picture", "Lock picture", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
      nullptr, nullptr, &Looks::lockPicture, "none", false},
 };

@@ -645,6 +645,49 @@ TEST_F(LooksTest, AtmosphereGlowsAtTheLimbOnly) {
   EXPECT_LT(std::min(blue[0], blue[1]), std::max(blue[0], blue[1]) / 2);  // the night side fainter
 }
 
+// A cloud map: its one white block whitens one place of the globe (and
+// nothing darkens); a new file under the same name moves it.
+TEST_F(LooksTest, ACloudWhitensItsPlaceOnlyAndFollowsTheFile) {
+  fill(&dayMap, 64, 32, 60);
+  settings.ambientLight = 99;  // all lit: the clouds show everywhere
+  render();
+  const std::vector<uint8_t> plain(frameBuffer, frameBuffer + 400 * 250 * 3);
+  const auto cloudAt = [&](int left) {
+    std::vector<uint8_t> pixels(16 * 8 * 3, 0);
+    for (int y = 3; y < 5; ++y)
+      for (int x = left; x < left + 2; ++x) std::fill_n(&pixels[(y * 16 + x) * 3], 3, 255);
+    unlink("clouds.png");
+    std::string why;
+    ASSERT_TRUE(writePngFile({pixels.data(), 16, 8, "clouds.png"}, &why)) << why;
+    Looks wanted;
+    wanted.cloudMap = "clouds.png";
+    std::vector<std::string> problems;
+    setLooks(wanted, &problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+  };
+  const auto whitened = [&] {
+    render();
+    std::vector<size_t> at;
+    for (size_t i = 0; i < plain.size(); i += 3) {
+      if (memcmp(frameBuffer + i, &plain[i], 3) == 0) continue;
+      for (int k = 0; k < 3; ++k) EXPECT_GT(frameBuffer[i + k], plain[i + k]) << i;
+      at.push_back(i);
+    }
+    return at;
+  };
+  cloudAt(6);
+  const std::vector<size_t> first = whitened();
+  EXPECT_GT(first.size(), 100u);
+  EXPECT_LT(first.size(), 400u * 250 / 10);  // one place, not the globe
+  cloudAt(9);
+  const std::vector<size_t> moved = whitened();
+  EXPECT_GT(moved.size(), 100u);
+  EXPECT_NE(moved, first);
+  std::vector<std::string> problems;
+  setLooks(Looks(), &problems);
+  EXPECT_EQ(cloudMap.pixels, nullptr);
+}
+
 TEST_F(LooksTest, SmoothLimbBlendsOnlyTheEdge) {
   settings.ambientLight = 99;
   const auto between = [&] {
