@@ -132,7 +132,7 @@ void looksPage(HEV event) {
     for (size_t k = 0; k < changeable.size(); ++k)
       text((std::to_string(k + 1) + ": " + changeable[k]->action).c_str(), 13 + static_cast<int>(k / 2),
            k % 2 ? 40 : 2);
-    text("Files: set night_map, day_map and lock_picture in heliorama.conf", 17, 2);
+    text("Files: set night_map, day_map, cloud_map, lock_picture in heliorama.conf", 17, 2);
     text("Any other key: back", 18, 2);
     KBDKEYINFO key;
     if (KbdCharIn(&key, 0, 0) != 0) return;  // stopping
