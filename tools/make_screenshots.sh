@@ -51,7 +51,7 @@ import -window "$(xwininfo -name heliorama-panel | awk '/Window id:/ {print $4}'
 # Evening in Europe: the lights come on across the twilight band.
 at=2026-03-20T18:30Z
 ./globe --render classic.png --at "$at" --size 800x600
-printf 'city_lights = yes\ntwilight = 12\nsmooth = yes\ntrue_sun = yes\n' > heliorama.conf
+printf 'city_lights = yes\ntwilight = 12\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\n' > heliorama.conf
 ./globe --render looks.png --at "$at" --size 800x600
 convert classic.png looks.png +append "$top/docs/looks.png"
 echo "Wrote docs/desktop.png, docs/panel.png and docs/looks.png"
