@@ -50,10 +50,6 @@ bool PcmanfmDesktop::layout(DesktopLayout* layout, std::string* err) {
   return true;
 }
 
-std::string PcmanfmDesktop::settingsPath() const {
-  return configHome() + "/" + f_.program + "/" + profile() + "/" + f_.settingsFile;
-}
-
 namespace {
 
 // pcmanfm-qt's modes that show a picture ("color" shows none; "none" is
@@ -66,25 +62,21 @@ bool showsPicture(const std::string& mode) {
 
 }  // namespace
 
-// The mode globe's picture is shown in: the one in effect where it shows a
-// picture, else stretch.
-std::string PcmanfmDesktop::pictureMode() const {
-  std::string text, why;
-  const std::string mode =
-      readRegularFile(settingsPath(), kMostSettingsBytes, &text, &why) ? settingsValue(text, f_.modeKey) : "";
-  return showsPicture(mode) ? mode : "stretch";
-}
-
 bool PcmanfmDesktop::read(Wallpaper* now, std::string* err) {
+  const std::string file = configHome() + "/" + f_.program + "/" + profile() + "/" + f_.settingsFile;
   std::string text;
-  if (!readRegularFile(settingsPath(), kMostSettingsBytes, &text, err)) return false;
+  if (!readRegularFile(file, kMostSettingsBytes, &text, err)) return false;
+  modeRead_ = settingsValue(text, f_.modeKey);
   for (const char* key : {f_.wallpaperKey, f_.modeKey})
     if (const std::string value = settingsValue(text, key); !value.empty()) now->emplace_back(key, value);
   return true;
 }
 
 bool PcmanfmDesktop::show(const std::vector<DesktopPicture>& pictures, std::string* err) {
-  return set(pictures.front().path, f_.globeMode ? f_.globeMode : pictureMode(), err);
+  // Without a mode of globe's: the one in effect (read just before a show)
+  // where it shows a picture, else stretch.
+  const std::string mode = f_.globeMode ? f_.globeMode : showsPicture(modeRead_) ? modeRead_ : "stretch";
+  return set(pictures.front().path, mode, err);
 }
 
 // The recorded picture and mode; the plain background colour when none was

@@ -31,11 +31,10 @@ class PcmanfmDesktop : public Desktop {
 
  private:
   std::string profile() const;
-  std::string settingsPath() const;
-  std::string pictureMode() const;
   bool set(const std::string& picture, const std::string& mode, std::string* err);
 
   PcmanfmFlavour f_;
+  std::string modeRead_;  // the mode the settings named at the last read
 };
 
 /// The profile a desktop process's command line names ("--profile=P" or

@@ -171,10 +171,10 @@ bool keepsLastImage() {
 // Whether the desktop took the request (a picture: any part of it); the
 // first failure, or part not taken, goes to row 9.
 bool desktopTook(bool took) {
-  const std::string why = desktopError();
+  const std::string why = desktopError(), notice = desktopNotice();
   if (!took) reportDesktopProblem("Wallpaper not changed: " + why);
   else if (!why.empty()) reportDesktopProblem("Wallpaper partly changed: " + why);
-  else if (!desktopNotice().empty()) reportDesktopProblem(desktopNotice());
+  else if (!notice.empty()) reportDesktopProblem(notice);
   return took;
 }
 

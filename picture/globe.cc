@@ -309,12 +309,15 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
       night = 1 - dusk;
     }
     const double longitude = longitudes[k];
-    Colour day = looks.smooth ? dayRows.at(longitude) : nearestColour(dayMap, longitude, row.colatitude);
+    const auto sample = [&](const SmoothRow& smooth, const EarthMap& m) {
+      return looks.smooth ? smooth.at(longitude) : nearestColour(m, longitude, row.colatitude);
+    };
+    Colour day = sample(dayRows, dayMap);
     // Clouds: white over the ground by their brightness, lit as the ground
     // is; city lights show through thin cloud only.
     double cover = 0;
     if (clouds) {
-      const Colour c = looks.smooth ? cloudRows.at(longitude) : nearestColour(cloudMap, longitude, row.colatitude);
+      const Colour c = sample(cloudRows, cloudMap);
       cover = (c.red + c.green + c.blue) * level / (3 * 255);
       const double white = 255 / level;  // in the samples' units
       day = {day.red + (white - day.red) * cover, day.green + (white - day.green) * cover,
@@ -324,7 +327,7 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
     night *= level * (1 - cover);
     day = {day.red * light, day.green * light, day.blue * light};
     if (lights && night > 0) {
-      const Colour city = looks.smooth ? nightRows.at(longitude) : nearestColour(nightMap, longitude, row.colatitude);
+      const Colour city = sample(nightRows, nightMap);
       day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
     }
     out[0] = toByte(day.blue);

@@ -77,6 +77,37 @@ void jpegMessage(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) failure->truncated = true;
 }
 
+// What averaging takes while a map is read: a row of the file and the
+// sums. The decoder holds it and gives it back also when the library jumps
+// out.
+struct AveragingBuffers {
+  uint8_t* volatile row = nullptr;
+  float* volatile scratch = nullptr;
+
+  bool take(uint32_t width, uint32_t keptWidth) {
+    row = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
+    scratch = static_cast<float*>(malloc(6 * size_t{keptWidth} * sizeof(float)));
+    return row && scratch;
+  }
+  void give() {
+    free(row);
+    free(scratch);
+    row = nullptr;
+    scratch = nullptr;
+  }
+  // The file's rows, top first, each from next(row), averaged into `out`
+  // at the size kept; the buffers are given back after.
+  template <typename NextRow>
+  void average(uint32_t width, uint32_t height, MapSize kept, uint8_t* out, NextRow next) {
+    AreaAverage area(width, height, kept.width, kept.height, out, scratch);
+    for (uint32_t r = 0; r < height; ++r) {
+      next(row);
+      area.add(row);
+    }
+    give();
+  }
+};
+
 }  // namespace
 
 bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) {
@@ -89,13 +120,11 @@ bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) 
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   uint8_t* volatile pixels = nullptr;
   volatile size_t pixelBytes = 0;
-  uint8_t* volatile row = nullptr;       // a row read, when brought down
-  float* volatile scratch = nullptr;     // the averages' sums
+  AveragingBuffers buffers;  // when brought down
   volatile bool whyTold = false;
   if (!info || setjmp(png_jmpbuf(png))) {
     givePages(pixels, pixelBytes);
-    free(row);
-    free(scratch);
+    buffers.give();
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(f);
     if (!whyTold) *why = std::string("damaged or truncated PNG (") + failure.text + ")";
@@ -121,25 +150,13 @@ bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) 
   const bool streamed = kept.width < width && passes == 1;
   pixelBytes = size_t{streamed ? kept.width : width} * (streamed ? kept.height : height) * 3;
   pixels = takePages(pixelBytes);
-  if (streamed) {
-    row = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
-    scratch = static_cast<float*>(malloc(6 * size_t{kept.width} * sizeof(float)));
-  }
-  if (!pixels || (streamed && (!row || !scratch))) {
+  if (!pixels || (streamed && !buffers.take(width, kept.width))) {
     *why = "no memory for the map";
     whyTold = true;
     png_longjmp(png, 1);
   }
   if (streamed) {
-    AreaAverage average(width, height, kept.width, kept.height, pixels, scratch);
-    for (uint32_t r = 0; r < height; ++r) {
-      png_read_row(png, row, nullptr);
-      average.add(row);
-    }
-    free(row);
-    free(scratch);
-    row = nullptr;
-    scratch = nullptr;
+    buffers.average(width, height, kept, pixels, [&](uint8_t* row) { png_read_row(png, row, nullptr); });
   } else {
     for (int pass = 0; pass < passes; ++pass)
       for (uint32_t r = 0; r < height; ++r)
@@ -168,13 +185,11 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
   failure.manager.emit_message = jpegMessage;
   uint8_t* volatile pixels = nullptr;
   volatile size_t pixelBytes = 0;
-  uint8_t* volatile row = nullptr;       // a row decoded, when brought down
-  float* volatile scratch = nullptr;     // the averages' sums
+  AveragingBuffers buffers;  // when brought down
   volatile bool whyTold = false;
   if (setjmp(failure.jump)) {
     givePages(pixels, pixelBytes);
-    free(row);
-    free(scratch);
+    buffers.give();
     jpeg_destroy_decompress(&info);
     fclose(f);
     const int code = failure.manager.msg_code;
@@ -213,26 +228,13 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
   const MapSize held = averaged ? kept : MapSize{width, height};
   pixelBytes = size_t{held.width} * held.height * 3;
   pixels = takePages(pixelBytes);
-  if (averaged) {
-    row = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
-    scratch = static_cast<float*>(malloc(6 * size_t{held.width} * sizeof(float)));
-  }
-  if (!pixels || (averaged && (!row || !scratch))) {
+  if (!pixels || (averaged && !buffers.take(width, held.width))) {
     *why = "no memory for the map";
     whyTold = true;
     longjmp(failure.jump, 1);
   }
   if (averaged) {
-    AreaAverage average(width, height, held.width, held.height, pixels, scratch);
-    while (info.output_scanline < height) {
-      JSAMPROW decoded = row;
-      jpeg_read_scanlines(&info, &decoded, 1);
-      average.add(row);
-    }
-    free(row);
-    free(scratch);
-    row = nullptr;
-    scratch = nullptr;
+    buffers.average(width, height, held, pixels, [&](uint8_t* row) { jpeg_read_scanlines(&info, &row, 1); });
   } else {
     while (info.output_scanline < height) {
       JSAMPROW row = pixels + static_cast<size_t>(height - 1 - info.output_scanline) * width * 3;

@@ -2,9 +2,9 @@
 org.freedesktop.login1, gives every pid the session _31 and holds its
 LockedHint. Lines on standard input switch it: "on" or "off" (with
 PropertiesChanged); "ready" is printed once the name is owned."""
-import threading
-
 from gi.repository import Gio, GLib
+
+from fake_service import serve
 
 NAME = "org.freedesktop.login1"
 SESSION = "/org/freedesktop/login1/session/_31"
@@ -35,13 +35,6 @@ def switch(state):
     return False
 
 
-def read_commands(loop):
-    import sys
-    for line in sys.stdin:
-        GLib.idle_add(switch, line.strip() == "on")
-    GLib.idle_add(loop.quit)
-
-
 def main():
     global connection
     connection = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
@@ -50,9 +43,7 @@ def main():
     connection.register_object(SESSION, Gio.DBusNodeInfo.new_for_xml(SESSION_XML).interfaces[0],
                                None, get_property, None)
     Gio.bus_own_name_on_connection(connection, NAME, 0, lambda conn, name: print("ready", flush=True), None)
-    loop = GLib.MainLoop()
-    threading.Thread(target=read_commands, args=(loop,), daemon=True).start()
-    loop.run()
+    serve(switch)
 
 
 main()

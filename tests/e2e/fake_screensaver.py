@@ -5,9 +5,9 @@ Cinnamon and MATE serve theirs: the freedesktop name is owned too and
 answers NotSupported. Lines on standard input switch it: "on" or "off";
 "ready" is printed once the names are owned."""
 import sys
-import threading
-
 from gi.repository import Gio, GLib
+
+from fake_service import serve
 
 FREEDESKTOP = "org.freedesktop.ScreenSaver"
 NAME = sys.argv[1] if len(sys.argv) > 1 else FREEDESKTOP
@@ -35,12 +35,6 @@ def switch(state):
     return False
 
 
-def read_commands(loop):
-    for line in sys.stdin:
-        GLib.idle_add(switch, line.strip() == "on")
-    GLib.idle_add(loop.quit)
-
-
 def main():
     global connection
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
@@ -55,9 +49,7 @@ def main():
         info = Gio.DBusNodeInfo.new_for_xml(XML % name).interfaces[0]
         connection.register_object("/" + name.replace(".", "/"), info, call, None, None)
         Gio.bus_own_name_on_connection(connection, name, 0, acquired, None)
-    loop = GLib.MainLoop()
-    threading.Thread(target=read_commands, args=(loop,), daemon=True).start()
-    loop.run()
+    serve(switch)
 
 
 main()
