@@ -24,6 +24,7 @@
 #include "picture/earthmap.h"
 #include "picture/globe.h"
 #include "picture/looks.h"
+#include "picture/picture.h"
 #include "globe/settings.h"
 #include "desktop/desktop.h"
 #include "globe/state.h"
@@ -36,6 +37,9 @@ const char* mapPath() {
   const char* p = getenv("HELIORAMA_MAP");
   return p ? p : "data/mundo.pcx";
 }
+
+EarthMap dayMap, nightMap;
+Picture picture;
 
 void loadMap() {
   if (dayMap.pixels) return;
@@ -52,24 +56,26 @@ const DATETIME kWhen = {15, 30, 0, 0, 16, 12, 2026};
 
 void setUp(int width, int height) {
   loadMap();
-  screenWidth = pictureWidth = width;
-  pictureStride = static_cast<size_t>(width) * 3;
-  screenHeight = pictureHeight = height;
+  picture = Picture();
+  picture.dayMap = &dayMap;
+  picture.nightMap = &nightMap;
+  picture.pictureWidth = width;
+  picture.pictureStride = static_cast<size_t>(width) * 3;
+  picture.screenHeight = picture.pictureHeight = height;
   frame.assign(static_cast<size_t>(width) * height * 3 + 1, 0);
-  frameBuffer = frame.data();
-  settings = Settings();
-  applyDefaults(settings);  // diameter = height - 50
-  pictureMargin = settings.globeMargin;
-  settings.paintStars = 1;
-  ambientFactor = 0.26;
-  lightFactor = 1.0;
-  computeSunGeometryAt(kWhen);
+  picture.frameBuffer = frame.data();
+  applyDefaults(picture.settings);  // diameter = height - 50
+  picture.pictureMargin = picture.settings.globeMargin;
+  picture.settings.paintStars = 1;
+  picture.ambientFactor = 0.26;
+  picture.lightFactor = 1.0;
+  computeSunGeometryAt(&picture, kWhen);
 }
 
 double globePixels() {
   double n = 0;
-  const double r = globeRadius;
-  for (int64_t i = 0; i < globeDiameter; ++i) {
+  const double r = picture.globeRadius;
+  for (int64_t i = 0; i < picture.globeDiameter; ++i) {
     int64_t w = static_cast<int64_t>(r * std::sin(std::acos((r - i) / r)));
     if (w > 0) n += 2 * w + 1;
   }
@@ -84,11 +90,10 @@ double processCpuSeconds() {
 
 void BM_GlobeKernelOneThread(benchmark::State& state) {
   setUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  globeThreads = 1;
+  picture.globeThreads = 1;
   auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) drawGlobe();
+  for (auto _ : state) drawGlobe(picture);
   std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  globeThreads = 0;
   state.counters["ns_per_globe_pixel"] = spent.count() / (globePixels() * state.iterations());
 }
 
@@ -132,10 +137,13 @@ void BM_WholeImage(benchmark::State& state) {
   if (state.range(2) && !desktop) state.SkipWithError("no desktop");
 
   const int monitors = static_cast<int>(state.range(3));
-  DesktopLayout layout = {screenWidth * monitors, screenHeight, true, {}};
-  for (int k = 0; k < monitors; ++k) layout.monitors.push_back({"", k * screenWidth, 0, screenWidth, screenHeight});
+  const int width = picture.pictureWidth, height = picture.pictureHeight;
+  DesktopLayout layout = {width * monitors, height, true, {}};
+  for (int k = 0; k < monitors; ++k) layout.monitors.push_back({"", k * width, 0, width, height});
+  Frame memory;
+  std::string why;
   const auto refresh = [&] {
-    const std::vector<DesktopPicture> pictures = drawFrame(layout, kWhen, imagePath);
+    const std::vector<DesktopPicture> pictures = memory.draw(picture, layout, kWhen, imagePath, &why);
     for (const DesktopPicture& p : pictures) writeImageFile(p);
     if (desktop && !desktopShow(desktop, pictures)) state.SkipWithError(desktopError().c_str());
   };
@@ -170,18 +178,19 @@ void BM_LooksImage(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  looks.cityLights = true;
-  looks.twilight = 18;
-  looks.smooth = true;
-  looks.trueSun = true;
+  picture.looks.cityLights = true;
+  picture.looks.twilight = 18;
+  picture.looks.smooth = true;
+  picture.looks.trueSun = true;
   const std::string path = "/tmp/heliorama-bench-looks.bmp";
-  const DesktopLayout layout = {screenWidth, screenHeight, false, {{"", 0, 0, screenWidth, screenHeight}}};
-  settings.cityDiameter = 0;
+  const int width = picture.pictureWidth, height = picture.pictureHeight;
+  const DesktopLayout layout = {width, height, false, {{"", 0, 0, width, height}}};
+  picture.settings.cityDiameter = 0;
+  Frame memory;
   for (auto _ : state) {
-    for (const DesktopPicture& p : drawFrame(layout, kWhen, path)) writeImageFile(p);
+    for (const DesktopPicture& p : memory.draw(picture, layout, kWhen, path, &why)) writeImageFile(p);
   }
   unlink(path.c_str());
-  looks = Looks();
   nightMap.release();
 }
 

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "picture/earthmap.h"
-#include "globe/state.h"
+#include "picture/picture.h"
 
 inline void fuzzWorkingDirectory() {
   static bool done = false;
@@ -20,20 +19,24 @@ inline void fuzzWorkingDirectory() {
   done = true;
 }
 
-inline void fuzzMap() {
-  if (dayMap.pixels) return;
-  dayMap.width = 16;
-  dayMap.height = 8;
-  dayMap.trueColour = true;
-  dayMap.pixels = static_cast<uint8_t*>(malloc(16 * 8 * 3));
-  for (int i = 0; i < 16 * 8 * 3; ++i) dayMap.pixels[i] = static_cast<uint8_t>(i * 7);
-}
-
-/// Allocates a frame of exactly width x height pixels, the screen's size.
-inline void fuzzFrame(int32_t width, int32_t height) {
-  free(frameBuffer);
-  screenWidth = pictureWidth = width;
-  pictureStride = static_cast<size_t>(width) * 3;
-  screenHeight = pictureHeight = height;
-  frameBuffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * height * 3));
+/// The picture the targets draw: a small true-colour map, and a frame of
+/// exactly width x height pixels, the screen's size.
+inline Picture& fuzzPicture(int32_t width, int32_t height) {
+  static EarthMap map;
+  static Picture p;
+  if (!map.pixels) {
+    map.width = 16;
+    map.height = 8;
+    map.trueColour = true;
+    map.pixels = static_cast<uint8_t*>(malloc(16 * 8 * 3));
+    for (int i = 0; i < 16 * 8 * 3; ++i) map.pixels[i] = static_cast<uint8_t>(i * 7);
+  }
+  free(p.frameBuffer);
+  p = Picture();
+  p.dayMap = &map;
+  p.pictureWidth = width;
+  p.pictureStride = static_cast<size_t>(width) * 3;
+  p.screenHeight = p.pictureHeight = height;
+  p.frameBuffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * height * 3));
+  return p;
 }

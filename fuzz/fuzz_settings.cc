@@ -2,16 +2,15 @@
 // image composed with those settings at a small screen size: every value
 // must keep the work inside the frame and the map.
 #include "fuzz/fuzz_common.h"
-#include "picture/backdrop.h"
 #include "picture/frame.h"
 #include "picture/globe.h"
+#include "picture/picture.h"
 #include "globe/settings.h"
 #include "shared/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 + 5) return 0;
   fuzzWorkingDirectory();
-  fuzzMap();
   static bool listWritten = false;
   if (!listWritten) {
     uint8_t list[] = {0, 4, 0, 2, 0xff, 7, 0xff, 3, 0x30, 0x75};
@@ -22,26 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The first five bytes: screen size and the clock; the rest is the file.
   if (size < 5) return 0;
-  fuzzFrame(1 + data[0] % 48, 1 + data[1] % 40);
+  Picture& p = fuzzPicture(1 + data[0] % 48, 1 + data[1] % 40);
   DATETIME now = {static_cast<uint8_t>(data[2] % 24), static_cast<uint8_t>(data[3] % 60), 0, 0,
                   static_cast<uint8_t>(1 + data[4] % 31), static_cast<uint8_t>(1 + data[4] % 12), 2026};
   data += 5;
   size -= 5;
 
-  settings = Settings();
-  settings.cityDiameter = 1;
-  if (size >= 1 && data[0] == kSettingsVersion) unpackSettings(data, size, settings);
+  p.settings.cityDiameter = 1;
+  if (size >= 1 && data[0] == kSettingsVersion) unpackSettings(data, size, p.settings);
   // Millions of stars are allowed but slow: keep each run short.
-  settings.starDensity %= 5000;
-  pictureMargin = marginFor(pictureWidth, pictureHeight);
+  p.settings.starDensity %= 5000;
+  p.pictureMargin = marginFor(p, p.pictureWidth, p.pictureHeight);
 
-  ambientFactor = settings.ambientLight / 100.0;
-  lightFactor = settings.lightIntensity / 99.0;
-  fillBackground();
-  drawStars();
-  computeSunGeometryAt(now);
-  if (!(globeRotation >= 0 && globeRotation < 6.2832)) abort();
-  drawGlobe();
-  drawCityMarkers();
+  std::string why;
+  if (!composeFrame(&p, now, &why)) abort();
+  if (!(p.globeRotation >= 0 && p.globeRotation < 6.2832)) abort();
   return 0;
 }

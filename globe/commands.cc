@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/desktop.h"
+#include "platform/console.h"
 #include "platform/install.h"
 #include "platform/sem.h"
 #include "platform/system.h"

@@ -20,9 +20,7 @@
 #include "platform/system.h"
 #include "picture/bitmap.h"
 #include "globe/conf_file.h"
-#include "picture/earthmap.h"
 #include "picture/frame.h"
-#include "picture/globe.h"
 #include "picture/looks.h"
 #include "picture/png_file.h"
 #include "globe/panel.h"
@@ -143,6 +141,16 @@ void watchSession() {
 // Whether row 9 tells a map's problem (which goes when the map reads).
 bool mapProblemShown = false;
 
+// The memory of the pictures made, held until the desktop and files have them.
+Frame pictureMemory;
+
+// Whether a picture's file was written: a stop is false; a failure ends
+// globe with its message.
+bool written(ImageWrite result) {
+  if (result == ImageWrite::kCannotOpen || result == ImageWrite::kCannotWrite) fatalError(imageWriteError(result));
+  return result == ImageWrite::kWritten;
+}
+
 // The first reason the wallpaper cannot change, shown once and kept; in
 // the background, on standard error.
 void reportDesktopProblem(const std::string& problem) {
@@ -247,9 +255,10 @@ void followSettingsFile(const DesktopLayout& layout) {
   if (!problems.empty()) reportDesktopProblem(problems.front());
   // A map that cannot be read is told once, when it is named: on row 9
   // when nothing is there yet, and always in the background's log.
-  std::vector<std::string> maps;
-  setLooks(conf.looks, &maps, mapNeedOf(layout));
-  for (const std::string& m : maps) {
+  std::vector<std::string> unread;
+  maps.follow(conf.looks, &unread, mapNeedOf(currentPicture(), layout));
+  looks = conf.looks;
+  for (const std::string& m : unread) {
     if (!desktopProblem) {
       reportDesktopProblem(m);
       mapProblemShown = true;
@@ -259,7 +268,7 @@ void followSettingsFile(const DesktopLayout& layout) {
   }
   // Read again and well: the map's message goes. Its text is kept: the
   // panel may be reading it.
-  if (mapProblemShown && mapProblems().empty()) {
+  if (mapProblemShown && maps.problems().empty()) {
     static auto* gone = new std::vector<const char*>;  // never destroyed: the panel outlives exit's destructors
     mapProblemShown = false;
     gone->push_back(desktopProblem.exchange(nullptr));
@@ -295,10 +304,12 @@ std::vector<DesktopPicture> runImageCycle() {
     buildImageNames();
     DATETIME now;
     DosGetDateTime(&now);
-    std::vector<DesktopPicture> frame = drawFrame(layout, now, imagePath);
+    std::string why;
+    std::vector<DesktopPicture> frame = pictureMemory.draw(currentPicture(), layout, now, imagePath, &why);
+    if (!why.empty()) fatalError(why.c_str());
     // A frame cut short by a stop is neither written nor shown.
     bool made = !quitRequested;
-    for (const DesktopPicture& p : frame) made = made && writeImageFile(p);
+    for (const DesktopPicture& p : frame) made = made && written(writeImageFile(p, &quitRequested));
     if (made && !looks.lockPicture.empty()) writeLockPicture(layout, frame);
     if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
       if (shown.empty()) removeEarlierImages(frame);
@@ -309,7 +320,7 @@ std::vector<DesktopPicture> runImageCycle() {
       removeImages(frame);
     }
     // Until the next refresh the desktop and the files hold the pictures.
-    releaseFrame();
+    pictureMemory.release();
     returnFreeMemory();
     creatingImage = 0;
     showStatus(false);
@@ -437,7 +448,7 @@ int globeMain() {
   removeStaleTemporaries(".");
   removeStaleTemporaries(imageDirectory);
   imageCounter = 0;
-  loadEarthMap();
+  if (!maps.loadShipped()) fatalError("Error while loading earth map");
 
   clearScreen();
   // The desktop first: it knows the screen.
@@ -460,7 +471,6 @@ int globeMain() {
   panel.join();
   stopSessionWatch();
   watcher.join();
-  dayMap.release();
-  nightMap.release();
+  maps.release();
   return 0;
 }

@@ -32,9 +32,5 @@ std::string chooseImageDirectory();
 /// Sets imagePath for imageCounter, then advances it.
 void buildImageNames();
 
-/// Composes one image in frameBuffer from the settings as they stand, for
-/// the given date and time: background, stars, globe, city markers.
-void composeFrame(const DATETIME& now);
-
 /// SIGINT, SIGTERM and SIGHUP: ask for an orderly stop.
 void terminationHandler(int signal);

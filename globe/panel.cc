@@ -8,7 +8,6 @@
 #include "platform/console.h"
 #include "platform/system.h"
 #include "platform/timer.h"
-#include "picture/globe.h"
 #include "globe/conf_file.h"
 #include "globe/numentry.h"
 #include "globe/screen.h"
@@ -107,7 +106,7 @@ void looksPage(HEV event) {
     std::vector<std::string> problems;
     const Looks l = loadConf(&problems).looks;
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
-    for (const std::string& p : mapProblems()) problems.push_back(p);
+    for (const std::string& p : maps.problems()) problems.push_back(p);
     DosReleaseMutexSem(settingsMutex);
     clearScreen();
     VioSetCurType(&kHiddenCursor, 0);

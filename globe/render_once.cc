@@ -13,10 +13,9 @@
 #include "globe/settings.h"
 #include "globe/state.h"
 #include "picture/bitmap.h"
-#include "picture/earthmap.h"
 #include "picture/frame.h"
-#include "picture/looks.h"
 #include "picture/png_file.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/install.h"
 #include "platform/system.h"
@@ -94,24 +93,26 @@ int renderOnce(int argc, char** argv) {
   // file gives the defaults, and nothing is written.
   settings.cityDiameter = 1;
   if (!readSettingsFile(&settings)) applyDefaults(settings);
-  loadEarthMap();
+  if (!maps.loadShipped()) fatalError("Error while loading earth map");
   screenWidth = width;
   screenHeight = height;
   const DesktopLayout layout = {width, height, false, {{"", 0, 0, width, height}}};
   std::vector<std::string> problems;
   const ConfSettings conf = loadConf(&problems);
-  setLooks(conf.looks, &problems, mapNeedOf(layout));
+  maps.follow(conf.looks, &problems, mapNeedOf(currentPicture(), layout));
+  looks = conf.looks;
   for (const std::string& p : problems) fprintf(stderr, "globe: %s\n", p.c_str());
 
-  const std::vector<DesktopPicture> pictures = drawFrame(layout, dateTimeOf(when, 0), file);
+  Frame frame;
+  const std::vector<DesktopPicture> pictures = frame.draw(currentPicture(), layout, dateTimeOf(when, 0), file, &why);
+  if (pictures.empty()) fatalError(why.c_str());
   const DesktopPicture& p = pictures.front();
   if (endsWith(file, ".bmp")) {
-    writeImageFile(p);  // a failure ends globe with its message
+    // A failure ends globe with its message.
+    if (const ImageWrite w = writeImageFile(p); w != ImageWrite::kWritten) fatalError(imageWriteError(w));
   } else if (!writePngFile(p, &why)) {
     return fail(why);
   }
-  releaseFrame();
-  dayMap.release();
-  nightMap.release();
+  maps.release();
   return 0;
 }

@@ -2,6 +2,25 @@
 
 #include "platform/spawn.h"
 
+Settings settings;
+Looks looks;
+Maps maps;
+int32_t screenWidth = 0;
+int32_t screenHeight = 0;
+std::atomic<uint8_t> quitRequested{0};
+
+Picture currentPicture() {
+  Picture p;
+  p.settings = settings;
+  p.looks = looks;
+  p.dayMap = &maps.day;
+  p.nightMap = &maps.night;
+  p.cloudMap = &maps.cloud;
+  p.screenHeight = screenHeight;
+  p.quitRequested = &quitRequested;
+  return p;
+}
+
 void requestQuit() {
   quitRequested = 1;
   toolsForStop();

@@ -7,9 +7,20 @@
 #include "desktop/desktop.h"
 #include "platform/sem.h"
 #include "globe/settings.h"
-#include "picture/canvas.h"
+#include "picture/looks.h"
+#include "picture/picture.h"
 
-// quitRequested (canvas.h) is always set before refreshEvent is posted.
+extern Settings settings;  // changed only under settingsMutex
+/// The looks the next picture is drawn with, and the maps they name.
+extern Looks looks;
+extern Maps maps;
+/// The first monitor's size, as found at the start.
+extern int32_t screenWidth;
+extern int32_t screenHeight;
+
+/// Set when the program is asked to stop; always before refreshEvent is
+/// posted.
+extern std::atomic<uint8_t> quitRequested;
 /// Asks the program to stop: sets quitRequested and keeps a hanging
 /// desktop tool from holding the stop. Async-signal-safe.
 void requestQuit();
@@ -33,6 +44,10 @@ constexpr const char kUpgradedNotice[] = "globe was upgraded: start it again to 
 extern std::atomic<uint8_t> upgraded;
 
 extern HOBJECT desktopObject;
+
+/// What the next picture is drawn with: the settings, looks and maps as
+/// they stand (read under settingsMutex).
+Picture currentPicture();
 
 extern std::string imageDirectory;  // always ends in "/"
 extern std::string keptImagePath;

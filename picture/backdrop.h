@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
-/// Paints every frame pixel in the background colour.
-void fillBackground();
+#include "picture/picture.h"
+
+/// Paints every pixel of the picture in the background colour.
+void fillBackground(const Picture& picture);
 
 /// The star generator: the C standard's example generator, next = next *
 /// 1103515245 + 12345, giving (next / 65536) % 32768, so 0..32767.
@@ -13,10 +15,10 @@ int starRandom();
 
 /// Paints starDensity stars (1 pixel, or 2 x 2 for a third draw of 22,938 or
 /// more) when paintStars is 1; the field is the same in every image.
-void drawStars();
+void drawStars(const Picture& picture);
 
 /// Reads users.nfo and marks its cities on the visible half of the globe,
 /// the home city last in its own colour; does nothing when cityDiameter is
-/// 0. Ends globe with "Error opening file USERS.NFO" if the list cannot be
-/// opened. Markers are clipped at the frame.
-void drawCityMarkers();
+/// 0. False when the list cannot be opened. Markers are clipped at the
+/// picture.
+bool drawCityMarkers(const Picture& picture);

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "picture/canvas.h"
 
-bool writeImageFile(const DesktopPicture& picture) {
+ImageWrite writeImageFile(const DesktopPicture& picture, const std::atomic<uint8_t>* stop) {
+  const auto stopped = [&] { return stop && *stop; };
   uint8_t header[kBitmapHeaderSize];
   bitmapHeader(picture.width, picture.height, header);
   ReplacingFile file;
-  if (!file.open(picture.path)) fatalError("Error opening output file");
+  if (!file.open(picture.path)) return ImageWrite::kCannotOpen;
   const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
   const size_t padded = (rowBytes + 3) & ~size_t{3};
   bool ok;
@@ -21,7 +21,7 @@ bool writeImageFile(const DesktopPicture& picture) {
     ok = file.write(header, sizeof header, nullptr, 0);
     std::vector<uint8_t> chunk;
     chunk.reserve((1 << 20) + padded);
-    for (int32_t y = 0; y < picture.height && ok && !quitRequested; ++y) {
+    for (int32_t y = 0; y < picture.height && ok && !stopped(); ++y) {
       const uint8_t* row = picture.rows + picture.rowBytes() * y;
       chunk.insert(chunk.end(), row, row + rowBytes);
       chunk.insert(chunk.end(), padded - rowBytes, 0);
@@ -31,10 +31,21 @@ bool writeImageFile(const DesktopPicture& picture) {
       }
     }
   }
-  if (quitRequested) return false;  // the file is thrown away
+  if (stopped()) return ImageWrite::kStopped;  // the file is thrown away
   if (!ok || !file.commit()) {
     file.abandon();  // no temporary file outlives the exit
-    fatalError("Error writing output file");
+    return ImageWrite::kCannotWrite;
   }
-  return true;
+  return ImageWrite::kWritten;
+}
+
+const char* imageWriteError(ImageWrite result) {
+  switch (result) {
+    case ImageWrite::kCannotOpen:
+      return "Error opening output file";
+    case ImageWrite::kCannotWrite:
+      return "Error writing output file";
+    default:
+      return "";
+  }
 }

@@ -7,16 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "picture/canvas.h"
 #include "picture/map_image.h"
 #include "platform/files.h"
-#include "platform/install.h"
 #include "platform/system.h"
 #include "shared/bytes.h"
-
-EarthMap dayMap;
-EarthMap nightMap;
-EarthMap cloudMap;
 
 void EarthMap::release() {
   givePages(pixels, bytes());
@@ -248,9 +242,4 @@ bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint3
   }
   if (ok) map->take(&read);
   return ok;
-}
-
-void loadEarthMap() {
-  SharedFile map(dataFile("mundo.pcx").c_str());
-  if (!map.isOpen() || !decodePcxMap(map.fd(), &dayMap)) fatalError("Error while loading earth map");
 }

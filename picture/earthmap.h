@@ -30,10 +30,6 @@ struct EarthMap {
   void take(EarthMap* other);
 };
 
-extern EarthMap dayMap;    // the globe by day: mundo.pcx unless another is named
-extern EarthMap nightMap;  // the city lights; empty when they are off
-extern EarthMap cloudMap;  // the clouds (white where cloudy); empty when none are named
-
 /// Decodes a PCX map from an open file. False (nothing kept) when the header
 /// fails its checks, the map is under 2 x 2 pixels, or its memory cannot be
 /// had. Data missing at the end of the file decodes as 0.
@@ -76,7 +72,3 @@ bool reduceMap(EarthMap* map, MapSize size);
 /// Whether a map of `bytes` may be held: at most 1 GiB (a 21,600 x 10,800
 /// colour map takes 700 MB) and half the machine's memory.
 bool mapFitsInMemory(size_t bytes);
-
-/// Loads mundo.pcx as the day map; on failure ends globe with "Error while
-/// loading earth map".
-void loadEarthMap();

@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "picture/picture.h"
 #include "platform/system.h"
 
-/// Composes one picture in frameBuffer (pictureWidth x pictureHeight, the
-/// globe's margin pictureMargin) from the settings as they stand, for the
-/// given date and time: background, stars, globe, city markers.
-void composeFrame(const DATETIME& now);
+/// Composes one picture in the pixels `picture` names (its margin set),
+/// for the given date and time: background, stars, globe, city markers.
+/// False, with the reason in *why, when the city list cannot be opened.
+bool composeFrame(Picture* picture, const DATETIME& now, std::string* why);
 
 /// The globe's margin above and below in a picture of width x height: the
 /// screen's globe diameter (screenHeight less the set margin above and
 /// below), limited to both the width and the height less that margin on
 /// each side, and centred.
-int32_t marginFor(int32_t width, int32_t height);
+int32_t marginFor(const Picture& with, int32_t width, int32_t height);
 
 /// The name of a frame's k-th picture (k from 0) after the first's `path`:
 /// "ZGLOB001.BMP", "ZGLOB001-2.BMP", "ZGLOB001-3.BMP"...
@@ -25,17 +26,36 @@ std::string picturePath(const std::string& path, size_t k);
 
 /// How many map pixels round the largest globe of the layout can show:
 /// pi times its diameter (what a named map is brought down to).
-uint32_t mapNeedOf(const DesktopLayout& layout);
+uint32_t mapNeedOf(const Picture& with, const DesktopLayout& layout);
 
-/// Draws the pictures for `layout` at `now`, named after `path`, into
-/// memory held until releaseFrame(), rows padded to four bytes as the image
-/// file has them. Ends globe when memory runs out.
-std::vector<DesktopPicture> drawFrame(const DesktopLayout& layout, const DATETIME& now, const std::string& path);
-
-/// The first monitor's picture in a frame drawFrame made for `layout`: the
-/// first picture, or its place in a spanned one.
+/// The first monitor's picture in a frame made for `layout`: the first
+/// picture, or its place in a spanned one.
 DesktopPicture firstMonitorPicture(const DesktopLayout& layout, const std::vector<DesktopPicture>& frame);
 
-/// Frees the memory of the last frame's pictures (between refreshes, when
-/// the desktop and the files have them).
-void releaseFrame();
+/// The memory of one refresh's pictures, held until release() (between
+/// refreshes the desktop and the files have them).
+class Frame {
+ public:
+  /// Draws the pictures for `layout` at `now` with what `with` holds
+  /// (its pixels are the frame's), named after `path`, rows padded to four
+  /// bytes as the image file has them. Empty, with the reason in *why, when
+  /// memory runs out or the city list cannot be opened; empty or short
+  /// when a stop is asked for.
+  std::vector<DesktopPicture> draw(const Picture& with, const DesktopLayout& layout, const DATETIME& now,
+                                   const std::string& path, std::string* why);
+  void release();
+
+ private:
+  // A picture's memory: rows padded to four bytes as the image file has
+  // them, so that the file is written from it in one piece.
+  struct Canvas {
+    int width = 0, height = 0;
+    size_t stride = 0;
+    PageMemory memory;
+  };
+  bool allocate(Canvas* c, int width, int height, std::string* why);
+  bool drawSpanned(Picture* p, const DesktopLayout& layout, const DATETIME& now, std::string* why);
+
+  std::vector<Canvas> drawn_;  // one per monitor size
+  Canvas spanning_;
+};

@@ -13,22 +13,14 @@
 #endif
 
 #include "platform/thread.h"
-#include "picture/earthmap.h"
-#include "picture/looks.h"
-#include "picture/canvas.h"
+#include "picture/picture.h"
 #include "picture/sun_position.h"
 
-int64_t globeDiameter = 0;
-double globeRadius = 0;
-int32_t globeCentreColumn = 0;
-double globeRotation = 0;
-double sunA = 0, sunB = 0, sunC = 0;
-unsigned globeThreads = 0;
-
-void computeSunGeometryAt(const DATETIME& now) {
-  globeDiameter = static_cast<int64_t>(pictureHeight) - 2 * static_cast<int64_t>(pictureMargin);
-  globeRadius = static_cast<double>(globeDiameter / 2);
-  globeCentreColumn = pictureWidth / 2;
+void computeSunGeometryAt(Picture* picture, const DATETIME& now) {
+  Picture& p = *picture;
+  p.globeDiameter = static_cast<int64_t>(p.pictureHeight) - 2 * static_cast<int64_t>(p.pictureMargin);
+  p.globeRadius = static_cast<double>(p.globeDiameter / 2);
+  p.globeCentreColumn = p.pictureWidth / 2;
 
   // Sun tilt: a triangle wave over a year of twelve 31-day months.
   const int m = now.month, d = now.day;
@@ -41,11 +33,11 @@ void computeSunGeometryAt(const DATETIME& now) {
     delta = 0.41 * (n - 93) / 93;
   }
 
-  int64_t h = static_cast<int64_t>(now.hours) + settings.gmtOffset;
+  int64_t h = static_cast<int64_t>(now.hours) + p.settings.gmtOffset;
   if (h < 0) h += 24;
   if (h > 24) h -= 24;
   double tau = (6.2832 * static_cast<double>(60 * h + now.minutes)) / 1440.0;
-  if (looks.trueSun) {
+  if (p.looks.trueSun) {
     // The real declination, and the hour angle of the apparent Sun, to the
     // second.
     // This frame's polar axis points south (the wave above is negative in
@@ -55,8 +47,8 @@ void computeSunGeometryAt(const DATETIME& now) {
     tau = 2 * M_PI * (60.0 * h + now.minutes + (now.seconds + now.hundredths / 100.0) / 60 + sun.equationOfTime) / 1440;
   }
 
-  const double a = (settings.angleDegrees * 6.2832) / 360;
-  double rotation = (settings.modeFlags & staticSun) ? (tau - 1.5708) + a : a + 1.5708;
+  const double a = (p.settings.angleDegrees * 6.2832) / 360;
+  double rotation = (p.settings.modeFlags & staticSun) ? (tau - 1.5708) + a : a + 1.5708;
   if (rotation < 0) rotation += 6.2832;
   if (rotation >= 6.2832) rotation -= 6.2832;
   // Only out-of-range settings get here: keep the map column inside the map.
@@ -65,11 +57,11 @@ void computeSunGeometryAt(const DATETIME& now) {
     if (rotation < 0) rotation += 6.2832;
     if (rotation >= 6.2832) rotation = 0;
   }
-  globeRotation = rotation;
+  p.globeRotation = rotation;
 
-  sunA = std::sin(delta);
-  sunB = std::cos(delta) * std::cos(tau);
-  sunC = std::cos(delta) * std::sin(tau);
+  p.sunA = std::sin(delta);
+  p.sunB = std::cos(delta) * std::cos(tau);
+  p.sunC = std::cos(delta) * std::sin(tau);
 }
 
 namespace {
@@ -144,23 +136,23 @@ struct ColumnTable {
   std::vector<uint32_t> mapColumn;
   std::vector<double> longitude;  // phi in turns, for the looks' sampling
 
-  void build(int64_t w, int64_t xFirst, int64_t xLast, bool withLongitude) {
+  void build(const Picture& p, int64_t w, int64_t xFirst, int64_t xLast, bool withLongitude) {
     const size_t n = static_cast<size_t>(xLast - xFirst + 1);
     sinPhi.resize(n);
     cosPhi.resize(n);
     mapColumn.resize(n);
     longitude.resize(withLongitude ? n : 0);
     const double width = static_cast<double>(w);
-    const double columns = static_cast<double>(dayMap.width - 1);
+    const double columns = static_cast<double>(p.dayMap->width - 1);
     for (size_t k = 0; k < n; ++k) {
       const double x = static_cast<double>(xFirst + static_cast<int64_t>(k));
-      double phi = std::acos(x / width) + globeRotation;
+      double phi = std::acos(x / width) + p.globeRotation;
       while (phi >= 6.2832) phi -= 6.2832;
       sinPhi[k] = std::sin(phi);
       cosPhi[k] = std::cos(phi);
       if (withLongitude) longitude[k] = phi / 6.2832;
       uint32_t mc = static_cast<uint32_t>(phi * columns / 6.2832);
-      mapColumn[k] = std::min(mc, dayMap.width - 2) + 1;
+      mapColumn[k] = std::min(mc, p.dayMap->width - 2) + 1;
     }
   }
 
@@ -232,13 +224,13 @@ void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf) {
 // operations in the same order as pixel by pixel, two at a time with SSE2.
 //   c = (sin theta sin phi) Cs + cos theta As + (sin theta cos phi) Bs
 //   L = min(c + ambient, 1) * direct, at least ambient
-void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& light) {
+void paintRow(const Picture& p, const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& light) {
   const size_t n = t.sinPhi.size();
   light.resize(n);
   const double sinT = row.sinTheta;
-  const double cosTA = row.cosTheta * sunA;
-  const double ambient = ambientFactor, direct = lightFactor;
-  const double cs = sunC, bs = sunB;
+  const double cosTA = row.cosTheta * p.sunA;
+  const double ambient = p.ambientFactor, direct = p.lightFactor;
+  const double cs = p.sunC, bs = p.sunB;
   const double* sinPhi = t.sinPhi.data();
   const double* cosPhi = t.cosPhi.data();
   double* l = light.data();
@@ -265,10 +257,10 @@ void paintRow(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::ve
     v = v * direct;
     l[k] = v < ambient ? ambient : v;
   }
-  if (dayMap.trueColour)
+  if (p.dayMap->trueColour)
     paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k]); });
   else
-    paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return dayMap.palette[row.mapRow[t.mapColumn[k]]]; });
+    paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return p.dayMap->palette[row.mapRow[t.mapColumn[k]]]; });
 }
 
 inline double smoothStep(double t) {
@@ -282,23 +274,23 @@ inline double smoothStep(double t) {
 // (at most the ambient light): below the horizon the light fades to it
 // over the band's T degrees (at once with no band), and the city lights
 // fade in as it does.
-void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& exact) {
+void paintRowWithLooks(const Picture& p, const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& exact) {
   const size_t n = t.sinPhi.size();
-  if (looks.smooth) t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
-  const double* longitudes = looks.smooth ? exact.data() : t.longitude.data();
-  const double sinT = row.sinTheta, cosTA = row.cosTheta * sunA;
-  const double ambient = ambientFactor, direct = lightFactor;
-  const double band = looks.twilight > 0 ? std::sin(looks.twilight * M_PI / 180) : 0;
-  const bool lights = looks.cityLights && nightMap.pixels;
-  const bool clouds = cloudMap.pixels != nullptr;
-  const double nightLevel = lights || band > 0 ? std::min(ambient, looks.nightLight / 100.0) : ambient;
-  const SmoothRow dayRows = looks.smooth ? SmoothRow(dayMap, row.colatitude) : SmoothRow();
-  const SmoothRow nightRows = looks.smooth && lights ? SmoothRow(nightMap, row.colatitude) : SmoothRow();
-  const SmoothRow cloudRows = looks.smooth && clouds ? SmoothRow(cloudMap, row.colatitude) : SmoothRow();
-  const double level = looks.smooth ? 1.0 / 65536 : 1;  // of a colour sampled
+  if (p.looks.smooth) t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
+  const double* longitudes = p.looks.smooth ? exact.data() : t.longitude.data();
+  const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
+  const double ambient = p.ambientFactor, direct = p.lightFactor;
+  const double band = p.looks.twilight > 0 ? std::sin(p.looks.twilight * M_PI / 180) : 0;
+  const bool lights = p.withCityLights();
+  const bool clouds = p.withClouds();
+  const double nightLevel = lights || band > 0 ? std::min(ambient, p.looks.nightLight / 100.0) : ambient;
+  const SmoothRow dayRows = p.looks.smooth ? SmoothRow(*p.dayMap, row.colatitude) : SmoothRow();
+  const SmoothRow nightRows = p.looks.smooth && lights ? SmoothRow(*p.nightMap, row.colatitude) : SmoothRow();
+  const SmoothRow cloudRows = p.looks.smooth && clouds ? SmoothRow(*p.cloudMap, row.colatitude) : SmoothRow();
+  const double level = p.looks.smooth ? 1.0 / 65536 : 1;  // of a colour sampled
   uint8_t* out = row.frameRow + xFirst * 3;
   for (size_t k = 0; k < n; ++k, out += 3) {
-    const double c = (sinT * t.sinPhi[k]) * sunC + cosTA + (sinT * t.cosPhi[k]) * sunB;
+    const double c = (sinT * t.sinPhi[k]) * p.sunC + cosTA + (sinT * t.cosPhi[k]) * p.sunB;
     double light, night;
     if (c >= 0) {
       light = std::max(ambient, std::min(c + ambient, 1.0) * direct);
@@ -310,14 +302,14 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
     }
     const double longitude = longitudes[k];
     const auto sample = [&](const SmoothRow& smooth, const EarthMap& m) {
-      return looks.smooth ? smooth.at(longitude) : nearestColour(m, longitude, row.colatitude);
+      return p.looks.smooth ? smooth.at(longitude) : nearestColour(m, longitude, row.colatitude);
     };
-    Colour day = sample(dayRows, dayMap);
+    Colour day = sample(dayRows, *p.dayMap);
     // Clouds: white over the ground by their brightness, lit as the ground
     // is; city lights show through thin cloud only.
     double cover = 0;
     if (clouds) {
-      const Colour c = sample(cloudRows, cloudMap);
+      const Colour c = sample(cloudRows, *p.cloudMap);
       cover = (c.red + c.green + c.blue) * level / (3 * 255);
       const double white = 255 / level;  // in the samples' units
       day = {day.red + (white - day.red) * cover, day.green + (white - day.green) * cover,
@@ -327,7 +319,7 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
     night *= level * (1 - cover);
     day = {day.red * light, day.green * light, day.blue * light};
     if (lights && night > 0) {
-      const Colour city = sample(nightRows, nightMap);
+      const Colour city = sample(nightRows, *p.nightMap);
       day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
     }
     out[0] = toByte(day.blue);
@@ -340,20 +332,20 @@ void paintRowWithLooks(const GlobeRow& row, const ColumnTable& t, int64_t xFirst
 // the share of it the disc covers. One just inside is blended with the
 // background colour; one just outside takes the nearest globe pixel's colour
 // over what is there (background, a star).
-void smoothLimb() {
-  const double r = globeRadius;
-  const int64_t d = globeDiameter, margin = pictureMargin, cx = globeCentreColumn;
+void smoothLimb(const Picture& p) {
+  const double r = p.globeRadius;
+  const int64_t d = p.globeDiameter, margin = p.pictureMargin, cx = p.globeCentreColumn;
   const auto halfWidth = [&](int64_t i) {
     return static_cast<int64_t>(r * std::sin(std::acos((r - static_cast<double>(i)) / r)));
   };
   const auto pixelAt = [&](int64_t i, int64_t x) -> uint8_t* {
     const int64_t row = margin + i, column = cx + x;
-    if (row < 0 || row >= pictureHeight || column < 0 || column >= pictureWidth) return nullptr;
-    return frameBuffer + row * pictureStride + column * 3;
+    if (row < 0 || row >= p.pictureHeight || column < 0 || column >= p.pictureWidth) return nullptr;
+    return p.frameBuffer + row * p.pictureStride + column * 3;
   };
-  const double background[3] = {static_cast<double>(settings.backgroundBlue),
-                                static_cast<double>(settings.backgroundGreen),
-                                static_cast<double>(settings.backgroundRed)};
+  const double background[3] = {static_cast<double>(p.settings.backgroundBlue),
+                                static_cast<double>(p.settings.backgroundGreen),
+                                static_cast<double>(p.settings.backgroundRed)};
   struct Blend {
     uint8_t* at;
     double colour[3];
@@ -370,15 +362,15 @@ void smoothLimb() {
     const int64_t edge = nearest == i ? w : halfWidth(nearest);
     const auto blend = [&](int64_t x) {
       const double cover = std::clamp(r + 0.5 - std::hypot(static_cast<double>(x), y), 0.0, 1.0);
-      uint8_t* p = pixelAt(i, x);
-      if (cover <= 0 || cover >= 1 || !p) return;
-      Blend b{p, {}};
+      uint8_t* at = pixelAt(i, x);
+      if (cover <= 0 || cover >= 1 || !at) return;
+      Blend b{at, {}};
       if (w > 0 && std::abs(x) <= w) {
-        for (int k = 0; k < 3; ++k) b.colour[k] = p[k] * cover + background[k] * (1 - cover);
+        for (int k = 0; k < 3; ++k) b.colour[k] = at[k] * cover + background[k] * (1 - cover);
       } else {
         const uint8_t* source = pixelAt(nearest, std::clamp(x, -edge, edge));
         if (!source || edge <= 0) return;
-        for (int k = 0; k < 3; ++k) b.colour[k] = source[k] * cover + p[k] * (1 - cover);
+        for (int k = 0; k < 3; ++k) b.colour[k] = source[k] * cover + at[k] * (1 - cover);
       }
       blends.push_back(b);
     };
@@ -396,15 +388,15 @@ void smoothLimb() {
 // small share of the radius, strongest at the limb and fading inward and
 // outward, bright where the Sun is up at the limb and faint on the night
 // side. Beyond it the picture (stars) is untouched.
-void drawAtmosphere() {
-  const double r = globeRadius, band = std::max(2.0, r * 0.03);
-  const int64_t margin = pictureMargin, cx = globeCentreColumn;
-  const double sinR = std::sin(globeRotation), cosR = std::cos(globeRotation);
+void drawAtmosphere(const Picture& p) {
+  const double r = p.globeRadius, band = std::max(2.0, r * 0.03);
+  const int64_t margin = p.pictureMargin, cx = p.globeCentreColumn;
+  const double sinR = std::sin(p.globeRotation), cosR = std::cos(p.globeRotation);
   const double glow[3] = {255, 150, 90};  // blue, green, red
   const int64_t reach = static_cast<int64_t>(std::ceil(band));
-  for (int64_t i = -reach; i <= globeDiameter + reach; ++i) {
+  for (int64_t i = -reach; i <= p.globeDiameter + reach; ++i) {
     const int64_t row = margin + i;
-    if (row < 0 || row >= pictureHeight) continue;
+    if (row < 0 || row >= p.pictureHeight) continue;
     const double y = r - static_cast<double>(i);
     const double outer = (r + band) * (r + band) - y * y;
     if (outer <= 0) continue;
@@ -414,36 +406,36 @@ void drawAtmosphere() {
     for (int64_t x = -to; x <= to; ++x) {
       if (x > -from && x < from) x = from;  // the disc's middle has no glow
       const int64_t column = cx + x;
-      if (column < 0 || column >= pictureWidth) continue;
+      if (column < 0 || column >= p.pictureWidth) continue;
       const double d = std::hypot(static_cast<double>(x), y);
       const double a = d > r ? 1 - (d - r) / band : 0.6 * (1 - (r - d) / band);
       if (a <= 0 || d == 0) continue;
       // The light at the nearest point of the limb: there cos(theta) = y/d,
       // sin(theta) = |x|/d, and phi the rotation (right) or half a turn on.
       const double sinT = std::abs(static_cast<double>(x)) / d, side = x >= 0 ? 1 : -1;
-      const double c = sinT * side * sinR * sunC + (y / d) * sunA + sinT * side * cosR * sunB;
+      const double c = sinT * side * sinR * p.sunC + (y / d) * p.sunA + sinT * side * cosR * p.sunB;
       const double t = std::clamp((c + 0.25) / 0.5, 0.0, 1.0);
       const double strength = a * a * (0.15 + 0.85 * t * t * (3 - 2 * t));
-      uint8_t* p = frameBuffer + row * pictureStride + column * 3;
-      for (int k = 0; k < 3; ++k) p[k] = toByte(p[k] + glow[k] * strength + 0.5);
+      uint8_t* at = p.frameBuffer + row * p.pictureStride + column * 3;
+      for (int k = 0; k < 3; ++k) at[k] = toByte(at[k] + glow[k] * strength + 0.5);
     }
   }
 }
 
 }  // namespace
 
-void drawGlobe() {
-  const int64_t d = globeDiameter;
-  const double r = globeRadius;
+void drawGlobe(const Picture& p) {
+  const int64_t d = p.globeDiameter;
+  const double r = p.globeRadius;
   if (d < 2 || r <= 0) return;
-  const int64_t margin = pictureMargin;
-  const int64_t cx = globeCentreColumn;
+  const int64_t margin = p.pictureMargin;
+  const int64_t cx = p.globeCentreColumn;
   // Only rows inside the frame are painted.
   const int64_t iFirst = std::max<int64_t>(0, -margin);
-  const int64_t iLast = std::min<int64_t>(d - 1, pictureHeight - 1 - margin);
-  const size_t planes = dayMap.trueColour ? 3 : 1;
-  const double mapRows = static_cast<double>(dayMap.height - 1);
-  const bool plain = !looks.smooth && looks.twilight <= 0 && !(looks.cityLights && nightMap.pixels) && !cloudMap.pixels;
+  const int64_t iLast = std::min<int64_t>(d - 1, p.pictureHeight - 1 - margin);
+  const size_t planes = p.dayMap->trueColour ? 3 : 1;
+  const double mapRows = static_cast<double>(p.dayMap->height - 1);
+  const bool plain = !p.looks.smooth && p.looks.twilight <= 0 && !p.withCityLights() && !p.withClouds();
 
   std::vector<GlobeRow> rows;
   for (int64_t i = iFirst; i <= iLast; ++i) {
@@ -451,10 +443,10 @@ void drawGlobe() {
     const double sinT = std::sin(theta);
     const int64_t w = static_cast<int64_t>(r * sinT);
     if (w == 0) continue;
-    uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), dayMap.height - 2);
+    uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), p.dayMap->height - 2);
     rows.push_back({w, r * sinT, sinT, std::cos(theta), theta / 3.1416,
-                    dayMap.pixels + static_cast<size_t>(mr) * dayMap.width * planes,
-                    frameBuffer + (margin + i) * pictureStride + cx * 3});
+                    p.dayMap->pixels + static_cast<size_t>(mr) * p.dayMap->width * planes,
+                    p.frameBuffer + (margin + i) * p.pictureStride + cx * 3});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const GlobeRow& a, const GlobeRow& b) { return a.w < b.w; });
@@ -475,18 +467,18 @@ void drawGlobe() {
       const auto [a, b] = groups[groups.size() - 1 - g];
       const int64_t w = rows[a].w;
       const int64_t xFirst = std::max(-w, -cx);
-      const int64_t xLast = std::min(w, pictureWidth - 1 - cx);
-      if (xFirst <= xLast) table.build(w, xFirst, xLast, !plain);
+      const int64_t xLast = std::min(w, p.pictureWidth - 1 - cx);
+      if (xFirst <= xLast) table.build(p, w, xFirst, xLast, !plain);
       for (size_t k = a; k < b; ++k) {
-        if (quitRequested) return;
+        if (p.stopped()) return;
         if (xFirst > xLast) continue;
-        if (plain) paintRow(rows[k], table, xFirst, light);
-        else paintRowWithLooks(rows[k], table, xFirst, longitudes);
+        if (plain) paintRow(p, rows[k], table, xFirst, light);
+        else paintRowWithLooks(p, rows[k], table, xFirst, longitudes);
       }
     }
   };
   const unsigned cores =
-      globeThreads ? globeThreads : std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+      p.globeThreads ? p.globeThreads : std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
   // Helpers that cannot start leave their share to this thread.
   std::deque<Thread> helpers;
   for (unsigned k = 1; k < cores && rows.size() > 64; ++k) {
@@ -497,6 +489,6 @@ void drawGlobe() {
   }
   work();
   helpers.clear();  // joins them
-  if (looks.smooth && !quitRequested) smoothLimb();
-  if (looks.atmosphere && !quitRequested) drawAtmosphere();
+  if (p.looks.smooth && !p.stopped()) smoothLimb(p);
+  if (p.looks.atmosphere && !p.stopped()) drawAtmosphere(p);
 }

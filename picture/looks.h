@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/earthmap.h"
+
 struct Looks {
   bool cityLights = false;
   std::string nightMap;  // empty: kDefaultNightMap
@@ -70,17 +72,39 @@ inline constexpr LookRow kLookRows[] = {
 };
 // clang-format on
 
-/// The looks the next picture is drawn with.
-extern Looks looks;
+/// The maps the looks name, held from picture to picture.
+class Maps {
+ public:
+  Maps() = default;
+  Maps(const Maps&) = delete;
+  Maps& operator=(const Maps&) = delete;
+  ~Maps() { release(); }
 
-/// Puts `wanted` in force, reading the maps it names when they are not the
-/// ones held (another name, or the file changed since), or not at the
-/// screen's need: a named map is brought down, as it is read, to what a
-/// globe `mostWidth` pixels round (pi times the largest globe's diameter)
-/// can show (0: every pixel kept), and read again when that changes what
-/// it would keep. A map that cannot be read is one line in *problems, and
-/// the picture goes on without it: mundo.pcx by day, no lights by night.
-void setLooks(const Looks& wanted, std::vector<std::string>* problems, uint32_t mostWidth = 0);
-/// Why the maps named now could not be read, one line a map; empty when
-/// they were (or none is named).
-std::vector<std::string> mapProblems();
+  EarthMap day;    // mundo.pcx unless another is named
+  EarthMap night;  // the city lights; empty when they are off
+  EarthMap cloud;  // the clouds (white where cloudy); empty when none are named
+
+  /// Reads mundo.pcx as the day map; false when it cannot be.
+  bool loadShipped();
+  /// Reads the maps `wanted` names when they are not the ones held
+  /// (another name, or the file changed since), or not at the screen's
+  /// need: a named map is brought down, as it is read, to what a globe
+  /// `mostWidth` pixels round (pi times the largest globe's diameter) can
+  /// show (0: every pixel kept), and read again when that changes what it
+  /// would keep. A map that cannot be read is one line in *problems, and
+  /// the picture goes on without it: mundo.pcx by day, no lights by night.
+  void follow(const Looks& wanted, std::vector<std::string>* problems, uint32_t mostWidth = 0);
+  /// Why the maps named now could not be read, one line a map; empty when
+  /// they were (or none is named).
+  std::vector<std::string> problems() const;
+  void release();
+
+ private:
+  // A map file as last asked for, and why it could not be read.
+  struct Asked {
+    std::string version, problem;
+  };
+  void followOptional(EarthMap* map, Asked* asked, const char* label, const std::string& name, uint32_t mostWidth,
+                      std::vector<std::string>* problems);
+  Asked day_, night_, cloud_;
+};

@@ -51,16 +51,21 @@ TEST_F(BitmapTest, RowsArePaddedWhateverTheStride) {
     for (int y = 0; y < height; ++y)
       for (int k = 0; k < width * 3; ++k) rows[y * stride + k] = static_cast<uint8_t>(y * 40 + k + 1);
     const std::string path = dir + "/ZGLOB002.BMP";
-    ASSERT_TRUE(writeImageFile({rows.data(), width, height, path, stride}));
+    ASSERT_EQ(writeImageFile({rows.data(), width, height, path, stride}), ImageWrite::kWritten);
     const std::vector<uint8_t> file = readBytes(path);
     ASSERT_EQ(file.size(), kBitmapHeaderSize + expected.size()) << stride;
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + kBitmapHeaderSize, file.end()), expected) << stride;
   }
 }
 
-TEST(BitmapDeathTest, UncreatableFileEndsWithStatus1) {
+TEST_F(BitmapTest, AnUncreatableFileIsToldAndAStopWritesNothing) {
   std::vector<uint8_t> frame(4 * 4 * 3 + 1, 9);
-  EXPECT_EXIT(writeImageFile({frame.data(), 4, 4, "/nonexistent-dir/ZGLOB000.BMP"}), ::testing::ExitedWithCode(1), "");
+  const ImageWrite w = writeImageFile({frame.data(), 4, 4, "/nonexistent-dir/ZGLOB000.BMP"});
+  EXPECT_EQ(w, ImageWrite::kCannotOpen);
+  EXPECT_STREQ(imageWriteError(w), "Error opening output file");
+  const std::atomic<uint8_t> stop{1};
+  EXPECT_EQ(writeImageFile({frame.data(), 4, 4, "stopped.bmp"}, &stop), ImageWrite::kStopped);
+  EXPECT_NE(access("stopped.bmp", F_OK), 0);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class EarthMapTest : public InTempDir {
     dayMap.release();
     InTempDir::TearDown();
   }
+  EarthMap dayMap;
 };
 
 TEST_F(EarthMapTest, RunLengthCases) {

@@ -270,13 +270,13 @@ TEST_F(PanelTest, LooksPageChangesTheConfFile) {
   lights.cityLights = true;
   lights.nightMap = "gone.jpg";
   std::vector<std::string> problems;
-  setLooks(lights, &problems);
+  maps.follow(lights, &problems);
   console.pushKey('x');
   handleKey('V', refreshEvent);
   EXPECT_NE(console.screen().find("City lights: gone.jpg: No such file or directory; drawn without them"),
             std::string::npos);
-  setLooks(Looks(), &problems);
-  EXPECT_TRUE(mapProblems().empty());
+  maps.follow(Looks(), &problems);
+  EXPECT_TRUE(maps.problems().empty());
 }
 
 // In a child process: a raised nice value cannot be lowered again, and the

@@ -29,33 +29,35 @@ class RenderTest : public InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    settings = Settings();
-    applyDefaults(settings);
-    settings.cityDiameter = 0;  // no markers unless a test writes a city list
-    settings.backgroundBlue = 1;
-    settings.backgroundGreen = 2;
-    settings.backgroundRed = 3;
+    applyDefaults(p.settings);
+    p.settings.cityDiameter = 0;  // no markers unless a test writes a city list
+    p.settings.backgroundBlue = 1;
+    p.settings.backgroundGreen = 2;
+    p.settings.backgroundRed = 3;
     quitRequested = 0;
+    p.quitRequested = &quitRequested;
+    p.dayMap = &maps.day;
+    p.nightMap = &maps.night;
+    p.cloudMap = &maps.cloud;
     useScreen(400, 250);
-    dayMap.width = 64;
-    dayMap.height = 32;
-    dayMap.trueColour = true;
-    dayMap.pixels = takePages(64 * 32 * 3);
-    memset(dayMap.pixels, 255, 64 * 32 * 3);
+    maps.day.width = 64;
+    maps.day.height = 32;
+    maps.day.trueColour = true;
+    maps.day.pixels = takePages(64 * 32 * 3);
+    memset(maps.day.pixels, 255, 64 * 32 * 3);
   }
   void TearDown() override {
-    frameBuffer = nullptr;
-    dayMap.release();
+    maps.release();
     quitRequested = 0;
     InTempDir::TearDown();
   }
 
   void useScreen(int32_t w, int32_t h) {
-    screenWidth = pictureWidth = w;
-    pictureStride = static_cast<size_t>(w) * 3;
-    screenHeight = pictureHeight = h;
+    p.pictureWidth = w;
+    p.pictureStride = static_cast<size_t>(w) * 3;
+    p.screenHeight = p.pictureHeight = h;
     storage.assign(static_cast<size_t>(w) * h * 3 + 2 * kGuardBytes, kGuard);
-    frameBuffer = storage.data() + kGuardBytes;
+    p.frameBuffer = storage.data() + kGuardBytes;
   }
 
   bool guardsIntact() const {
@@ -64,16 +66,25 @@ class RenderTest : public InTempDir {
     return true;
   }
 
-  const uint8_t* pixel(int x, int y) const { return frameBuffer + (y * screenWidth + x) * 3; }
+  const uint8_t* pixel(int x, int y) const { return p.frameBuffer + (y * p.pictureWidth + x) * 3; }
   bool isBackground(int x, int y) const {
     const uint8_t* p = pixel(x, y);
     return p[0] == 1 && p[1] == 2 && p[2] == 3;
   }
 
   void render(int month = 3, int day = 21, int hour = 12, int minute = 0) {
-    pictureMargin = settings.globeMargin;
-    composeFrame(DATETIME{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0, 0,
-                          static_cast<uint8_t>(day), static_cast<uint8_t>(month), 2026});
+    p.pictureMargin = p.settings.globeMargin;
+    std::string why;
+    ASSERT_TRUE(composeFrame(&p, DATETIME{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0, 0,
+                                          static_cast<uint8_t>(day), static_cast<uint8_t>(month), 2026},
+                             &why))
+        << why;
+  }
+
+  // The maps `wanted` names read, and its looks in force.
+  void follow(const Looks& wanted, std::vector<std::string>* problems) {
+    maps.follow(wanted, problems);
+    p.looks = wanted;
   }
 
   void writeCities(const std::vector<int16_t>& values) {
@@ -86,6 +97,7 @@ class RenderTest : public InTempDir {
   }
 
   std::vector<uint8_t> storage;
+  Picture p;
 };
 
 TEST_F(RenderTest, SunTiltOverTheYear) {
@@ -96,8 +108,8 @@ TEST_F(RenderTest, SunTiltOverTheYear) {
                {6, 21, -0.361505}, {6, 30, -0.40118}, {7, 1, -0.41}, {12, 31, 0.40559}};
   for (const Case& c : cases) {
     DATETIME when = {12, 0, 0, 0, static_cast<uint8_t>(c.day), static_cast<uint8_t>(c.month), 2026};
-    computeSunGeometryAt(when);
-    EXPECT_NEAR(std::asin(sunA), c.delta, 1e-5) << c.month << "/" << c.day;
+    computeSunGeometryAt(&p, when);
+    EXPECT_NEAR(std::asin(p.sunA), c.delta, 1e-5) << c.month << "/" << c.day;
   }
 }
 
@@ -117,24 +129,24 @@ TEST_F(RenderTest, HoursOffsetsAndRotation) {
       {7, 45, 0, 0, 359, 359 * 6.2832 / 360 + 1.5708 - 6.2832},
   };
   for (const Case& c : cases) {
-    settings.gmtOffset = c.gmt;
-    settings.modeFlags = c.modes;
-    settings.angleDegrees = c.angle;
+    p.settings.gmtOffset = c.gmt;
+    p.settings.modeFlags = c.modes;
+    p.settings.angleDegrees = c.angle;
     DATETIME when = {static_cast<uint8_t>(c.hour), static_cast<uint8_t>(c.minute), 0, 0, 1, 4, 2026};
-    computeSunGeometryAt(when);
-    EXPECT_NEAR(globeRotation, c.rotation, 1e-12) << c.hour << "h " << c.gmt;
-    EXPECT_GE(globeRotation, 0);
-    EXPECT_LT(globeRotation, 6.2832);
+    computeSunGeometryAt(&p, when);
+    EXPECT_NEAR(p.globeRotation, c.rotation, 1e-12) << c.hour << "h " << c.gmt;
+    EXPECT_GE(p.globeRotation, 0);
+    EXPECT_LT(p.globeRotation, 6.2832);
   }
-  pictureMargin = 16;
-  computeSunGeometryAt(DATETIME{0, 0, 0, 0, 1, 1, 2026});
-  EXPECT_EQ(globeDiameter, 250 - 32);
-  EXPECT_EQ(globeRadius, 109.0);
-  EXPECT_EQ(globeCentreColumn, 200);
+  p.pictureMargin = 16;
+  computeSunGeometryAt(&p, DATETIME{0, 0, 0, 0, 1, 1, 2026});
+  EXPECT_EQ(p.globeDiameter, 250 - 32);
+  EXPECT_EQ(p.globeRadius, 109.0);
+  EXPECT_EQ(p.globeCentreColumn, 200);
 }
 
 TEST_F(RenderTest, GlobeRowsAndEdges) {
-  settings.ambientLight = 99;  // everything bright on a white map
+  p.settings.ambientLight = 99;  // everything bright on a white map
   render();
   const int margin = 25, r = 100, cx = 200;
   for (int x = 0; x < 400; ++x) EXPECT_TRUE(isBackground(x, margin)) << x;  // row 0: w = 0
@@ -153,14 +165,14 @@ TEST_F(RenderTest, GlobeRowsAndEdges) {
 // (the image is then thrown away).
 TEST_F(RenderTest, StopRequestLeavesTheFrameUnpainted) {
   quitRequested = 1;
-  settings.cityDiameter = 1;
-  settings.paintStars = 1;
-  settings.starDensity = 3000;
+  p.settings.cityDiameter = 1;
+  p.settings.paintStars = 1;
+  p.settings.starDensity = 3000;
   writeCities({1024, 512, 30000});
   render();
-  const size_t frameBytes = static_cast<size_t>(screenWidth) * screenHeight * 3;
+  const size_t frameBytes = static_cast<size_t>(p.pictureWidth) * p.pictureHeight * 3;
   size_t painted = 0;
-  for (size_t k = 3; k < frameBytes; ++k) painted += frameBuffer[k] != kGuard;
+  for (size_t k = 3; k < frameBytes; ++k) painted += p.frameBuffer[k] != kGuard;
   EXPECT_EQ(painted, 0u);
 }
 
@@ -178,12 +190,12 @@ TEST_F(RenderTest, StarGeneratorAndField) {
   EXPECT_GT(high, 32757);
 
   useScreen(64, 48);
-  settings.globeMargin = 1000;  // no globe
-  settings.paintStars = 1;
-  settings.starDensity = 5000;
-  settings.starIntensity = 200;
+  p.settings.globeMargin = 1000;  // no globe
+  p.settings.paintStars = 1;
+  p.settings.starDensity = 5000;
+  p.settings.starIntensity = 200;
   render();
-  std::vector<uint8_t> first(frameBuffer, frameBuffer + 64 * 48 * 3);
+  std::vector<uint8_t> first(p.frameBuffer, p.frameBuffer + 64 * 48 * 3);
   for (int x = 0; x < 64; ++x) EXPECT_TRUE(isBackground(x, 0));
   for (int y = 0; y < 48; ++y) EXPECT_TRUE(isBackground(0, y));
   // Every star of the sequence is there, 2 x 2 exactly for r3 >= 22,938.
@@ -200,19 +212,19 @@ TEST_F(RenderTest, StarGeneratorAndField) {
   }
   EXPECT_GT(big, 0);
   render();
-  EXPECT_EQ(std::vector<uint8_t>(frameBuffer, frameBuffer + 64 * 48 * 3), first);
+  EXPECT_EQ(std::vector<uint8_t>(p.frameBuffer, p.frameBuffer + 64 * 48 * 3), first);
   EXPECT_TRUE(guardsIntact());
 
-  settings.paintStars = 2;
+  p.settings.paintStars = 2;
   render();
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_TRUE(isBackground(x, y));
 }
 
 TEST_F(RenderTest, CityMarkers) {
-  settings.cityDiameter = 1;
-  settings.homeCityX = 1024;
-  settings.homeCityY = 0;
+  p.settings.cityDiameter = 1;
+  p.settings.homeCityX = 1024;
+  p.settings.homeCityY = 0;
   // Greenwich on the equator, the home city at the South Pole twice, a city
   // on the far side, no end mark (the list ends with the file).
   writeCities({1024, 512, 1024, 0, 1024, 0, 30, 512});
@@ -224,13 +236,13 @@ TEST_F(RenderTest, CityMarkers) {
   EXPECT_EQ(std::vector<uint8_t>(home, home + 3), (std::vector<uint8_t>{255, 255, 50}));
 
   // An end mark alone paints nothing, even with the home city at (0, 0).
-  settings.homeCityX = settings.homeCityY = 0;
+  p.settings.homeCityX = p.settings.homeCityY = 0;
   writeCities({30000, 1024, 512});
-  settings.ambientLight = 0;
+  p.settings.ambientLight = 0;
   render();
   EXPECT_EQ(pixel(199, 127)[2], pixel(198, 127)[2]);
 
-  settings.cityDiameter = 3;
+  p.settings.cityDiameter = 3;
   writeCities({1024, 512, 30000});
   render();
   int red = 0;
@@ -239,11 +251,13 @@ TEST_F(RenderTest, CityMarkers) {
   EXPECT_EQ(red, 9);
 }
 
-using CityMarkersDeathTest = RenderTest;
-
-TEST_F(CityMarkersDeathTest, MissingListEndsTheProgram) {
-  settings.cityDiameter = 1;
-  EXPECT_EXIT(drawCityMarkers(), ::testing::ExitedWithCode(1), "");
+// The list gone: the picture says so (the program ends with it).
+TEST_F(RenderTest, AMissingCityListIsTold) {
+  p.settings.cityDiameter = 1;
+  EXPECT_FALSE(drawCityMarkers(p));
+  std::string why;
+  EXPECT_FALSE(composeFrame(&p, DATETIME{12, 0, 0, 0, 21, 3, 2026}, &why));
+  EXPECT_EQ(why, "Error opening file USERS.NFO");
 }
 
 // Whatever an edited settings file holds, nothing is written outside the
@@ -263,23 +277,23 @@ TEST_F(RenderTest, WorstSettingsStayInsideFrameAndMap) {
   for (const Case& c : cases) {
     for (auto [w, h] : {std::pair{400, 250}, std::pair{100, 300}, std::pair{3, 3}, std::pair{1, 1}}) {
       useScreen(w, h);
-      settings.globeMargin = c.margin;
-      settings.angleDegrees = c.angle;
-      settings.ambientLight = c.ambient;
-      settings.cityDiameter = c.diameter;
-      settings.homeCityX = c.homeX;
-      settings.homeCityY = c.homeY;
-      settings.gmtOffset = c.gmt;
-      settings.starDensity = c.density;
-      settings.lightIntensity = c.light;
-      settings.modeFlags = c.modes;
-      settings.paintStars = c.stars;
+      p.settings.globeMargin = c.margin;
+      p.settings.angleDegrees = c.angle;
+      p.settings.ambientLight = c.ambient;
+      p.settings.cityDiameter = c.diameter;
+      p.settings.homeCityX = c.homeX;
+      p.settings.homeCityY = c.homeY;
+      p.settings.gmtOffset = c.gmt;
+      p.settings.starDensity = c.density;
+      p.settings.lightIntensity = c.light;
+      p.settings.modeFlags = c.modes;
+      p.settings.paintStars = c.stars;
       writeCities({1024, 512, 2047, 1023, -32768, 32767, 0, 0, static_cast<int16_t>(c.homeX),
                    static_cast<int16_t>(c.homeY), 30000});
       render();
       EXPECT_TRUE(guardsIntact()) << c.margin << " at " << w << "x" << h;
-      EXPECT_GE(globeRotation, 0);
-      EXPECT_LT(globeRotation, 6.2832);
+      EXPECT_GE(p.globeRotation, 0);
+      EXPECT_LT(p.globeRotation, 6.2832);
     }
   }
 }
@@ -308,11 +322,11 @@ TEST(FrameTest, MarginForOtherMonitors) {
       {100, 1000, 3000, 2000, 1950}, // no globe: -1900 on the screen, -1900 here
   };
   for (const Case& c : cases) {
-    screenHeight = c.screen;
-    settings.globeMargin = c.margin;
-    EXPECT_EQ(marginFor(c.width, c.height), c.expected) << c.screen << " " << c.margin << " " << c.width << "x" << c.height;
+    Picture p;
+    p.screenHeight = c.screen;
+    p.settings.globeMargin = c.margin;
+    EXPECT_EQ(marginFor(p, c.width, c.height), c.expected) << c.screen << " " << c.margin << " " << c.width << "x" << c.height;
   }
-  settings = Settings();
 }
 
 // The true Sun against the almanac: the declination at the equinox and the
@@ -346,35 +360,35 @@ TEST(SunPositionTest, AgainstTheAlmanac) {
 // The true Sun lights the same pole as the classic one at each solstice
 // (the frame's axis points south), by the almanac's 23.44 degrees.
 TEST(SunPositionTest, TheSummerPoleIsLit) {
-  settings = Settings();
-  pictureWidth = pictureHeight = 100;
-  pictureMargin = 10;
+  Picture p;
+  p.pictureWidth = p.pictureHeight = 100;
+  p.pictureMargin = 10;
   for (const DATETIME& solstice : {DATETIME{8, 24, 0, 0, 21, 6, 2026}, DATETIME{20, 50, 0, 0, 21, 12, 2026}}) {
-    computeSunGeometryAt(solstice);
-    const double classic = sunA;
-    looks.trueSun = true;
-    computeSunGeometryAt(solstice);
-    looks.trueSun = false;
-    EXPECT_GT(classic * sunA, 0) << int(solstice.month);
-    EXPECT_NEAR(std::fabs(std::asin(sunA)) * 180 / M_PI, 23.44, 0.05) << int(solstice.month);
+    computeSunGeometryAt(&p, solstice);
+    const double classic = p.sunA;
+    p.looks.trueSun = true;
+    computeSunGeometryAt(&p, solstice);
+    p.looks.trueSun = false;
+    EXPECT_GT(classic * p.sunA, 0) << int(solstice.month);
+    EXPECT_NEAR(std::fabs(std::asin(p.sunA)) * 180 / M_PI, 23.44, 0.05) << int(solstice.month);
   }
 }
 
 // Off, the picture is the one it always was; on, the Sun moves.
 TEST(SunPositionTest, OnlyWhenAsked) {
   const DATETIME now = {12, 0, 0, 0, 3, 11, 2026};
-  settings = Settings();
-  pictureWidth = pictureHeight = 100;
-  pictureMargin = 10;
-  computeSunGeometryAt(now);
-  const double a = sunA, b = sunB, c = sunC;
-  looks.trueSun = true;
-  computeSunGeometryAt(now);
-  looks.trueSun = false;
-  EXPECT_NE(std::make_tuple(a, b, c), std::make_tuple(sunA, sunB, sunC));
-  EXPECT_NEAR(std::asin(sunA) * 180 / M_PI, 15.3, 0.2);  // the November Sun (south of the equator), not the wave's
-  computeSunGeometryAt(now);
-  EXPECT_EQ(std::make_tuple(a, b, c), std::make_tuple(sunA, sunB, sunC));
+  Picture p;
+  p.pictureWidth = p.pictureHeight = 100;
+  p.pictureMargin = 10;
+  computeSunGeometryAt(&p, now);
+  const double a = p.sunA, b = p.sunB, c = p.sunC;
+  p.looks.trueSun = true;
+  computeSunGeometryAt(&p, now);
+  p.looks.trueSun = false;
+  EXPECT_NE(std::make_tuple(a, b, c), std::make_tuple(p.sunA, p.sunB, p.sunC));
+  EXPECT_NEAR(std::asin(p.sunA) * 180 / M_PI, 15.3, 0.2);  // the November Sun (south of the equator), not the wave's
+  computeSunGeometryAt(&p, now);
+  EXPECT_EQ(std::make_tuple(a, b, c), std::make_tuple(p.sunA, p.sunB, p.sunC));
 }
 
 }  // namespace
@@ -384,17 +398,21 @@ TEST(SunPositionTest, OnlyWhenAsked) {
 // later ones named "-2", "-3".
 TEST_F(RenderTest, FramesForSeveralMonitors) {
   useScreen(64, 48);
-  settings.globeMargin = 4;
+  p.settings.globeMargin = 4;
   const DATETIME when = {12, 0, 0, 0, 21, 3, 2026};
-  const std::vector<DesktopPicture> alone =
-      drawFrame({32, 24, true, {{"", 0, 0, 32, 24}}}, when, "/d/ZGLOB007.BMP");
+  Frame memory;
+  std::string why;
+  const auto drawFrame = [&](const DesktopLayout& layout, const char* path) {
+    return memory.draw(p, layout, when, path, &why);
+  };
+  const std::vector<DesktopPicture> alone = drawFrame({32, 24, true, {{"", 0, 0, 32, 24}}}, "/d/ZGLOB007.BMP");
   ASSERT_EQ(alone.size(), 1u);
   const std::vector<uint8_t> small(alone[0].rows, alone[0].rows + 32 * 24 * 3);
 
   // 64x48 and two 32x24 below it on a 128x48 root; the larger one first.
   const DesktopLayout spanned = {128, 48, true,
                                  {{"", 0, 0, 64, 48}, {"", 64, 24, 32, 24}, {"", 96, 24, 32, 24}}};
-  const std::vector<DesktopPicture> frame = drawFrame(spanned, when, "/d/ZGLOB007.BMP");
+  const std::vector<DesktopPicture> frame = drawFrame(spanned, "/d/ZGLOB007.BMP");
   ASSERT_EQ(frame.size(), 1u);
   EXPECT_EQ(frame[0].path, "/d/ZGLOB007.BMP");
   ASSERT_EQ(frame[0].width, 128);
@@ -413,12 +431,12 @@ TEST_F(RenderTest, FramesForSeveralMonitors) {
     for (int m : {64, 96})
       EXPECT_EQ(memcmp(at(m, top), small.data() + ((47 - top) * 32) * 3, 32 * 3), 0) << m << " " << top;
   for (int x : {64, 100, 127}) EXPECT_TRUE(std::equal(at(x, 0), at(x, 0) + 3, std::array<uint8_t, 3>{1, 2, 3}.begin()));
-  const std::vector<DesktopPicture> whole = drawFrame({64, 48, true, {{"", 0, 0, 64, 48}}}, when, "x.BMP");
+  const std::vector<DesktopPicture> whole = drawFrame({64, 48, true, {{"", 0, 0, 64, 48}}}, "x.BMP");
   for (int top = 0; top < 48; ++top)
     EXPECT_EQ(memcmp(at(0, top), whole[0].rows + (47 - top) * 64 * 3, 64 * 3), 0) << top;
 
   const DesktopLayout perOutput = {0, 0, false, {{"a", 0, 0, 64, 48}, {"b", 0, 0, 32, 24}, {"c", 0, 0, 32, 24}}};
-  const std::vector<DesktopPicture> pictures = drawFrame(perOutput, when, "/d/ZGLOB007.BMP");
+  const std::vector<DesktopPicture> pictures = drawFrame(perOutput, "/d/ZGLOB007.BMP");
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_EQ(pictures[1].path, "/d/ZGLOB007-2.BMP");
   EXPECT_EQ((std::vector<int>{pictures[0].width, pictures[0].height, pictures[1].width, pictures[1].height}),
@@ -432,24 +450,24 @@ namespace {
 class LooksTest : public RenderTest {
  protected:
   void TearDown() override {
-    looks = Looks();
-    nightMap.release();
+    p.looks = Looks();
+    maps.night.release();
     RenderTest::TearDown();
   }
 
   // The globe alone, its centre lit by a Sun `alpha` degrees away from the
   // zenith there.
   void drawWithSunFromCentre(double alpha) {
-    pictureMargin = settings.globeMargin;
-    ambientFactor = settings.ambientLight / 100.0;
-    lightFactor = settings.lightIntensity / 99.0;
-    fillBackground();
-    computeSunGeometryAt(DATETIME{12, 0, 0, 0, 21, 3, 2026});
-    const double phi = std::fmod(M_PI / 2 + globeRotation, 6.2832), a = alpha * M_PI / 180;
-    sunA = std::sin(a);
-    sunB = std::cos(a) * std::cos(phi);
-    sunC = std::cos(a) * std::sin(phi);
-    drawGlobe();
+    p.pictureMargin = p.settings.globeMargin;
+    p.ambientFactor = p.settings.ambientLight / 100.0;
+    p.lightFactor = p.settings.lightIntensity / 99.0;
+    fillBackground(p);
+    computeSunGeometryAt(&p, DATETIME{12, 0, 0, 0, 21, 3, 2026});
+    const double phi = std::fmod(M_PI / 2 + p.globeRotation, 6.2832), a = alpha * M_PI / 180;
+    p.sunA = std::sin(a);
+    p.sunB = std::cos(a) * std::cos(phi);
+    p.sunC = std::cos(a) * std::sin(phi);
+    drawGlobe(p);
   }
 
   static void fill(EarthMap* m, uint32_t w, uint32_t h, uint8_t value) {
@@ -463,18 +481,18 @@ class LooksTest : public RenderTest {
 };
 
 TEST_F(LooksTest, CityLightsShowWhereTheirPlaceIsInNight) {
-  fill(&dayMap, 64, 32, 0);  // a black day: only the lights show
-  fill(&nightMap, 64, 32, 0);
+  fill(&maps.day, 64, 32, 0);  // a black day: only the lights show
+  fill(&maps.night, 64, 32, 0);
   // One block of lights around the place the globe's centre shows.
-  computeSunGeometryAt(DATETIME{12, 0, 0, 0, 21, 3, 2026});
-  const double turn = std::fmod(M_PI / 2 + globeRotation, 6.2832) / 6.2832;
+  computeSunGeometryAt(&p, DATETIME{12, 0, 0, 0, 21, 3, 2026});
+  const double turn = std::fmod(M_PI / 2 + p.globeRotation, 6.2832) / 6.2832;
   const int column = std::min(static_cast<int>(turn * 63), 62) + 1;
   for (int row = 13; row <= 17; ++row)
     for (int c = column - 2; c <= column + 2; ++c) {
-      uint8_t* p = nightMap.pixels + (row * 64 + (c + 64) % 64) * 3;
+      uint8_t* p = maps.night.pixels + (row * 64 + (c + 64) % 64) * 3;
       p[0] = 200, p[1] = 150, p[2] = 100;
     }
-  looks.cityLights = true;
+  p.looks.cityLights = true;
   const int cx = 200, cy = 25 + 100;
   const struct {
     double alpha;  // the Sun's distance from the centre's zenith
@@ -485,7 +503,7 @@ TEST_F(LooksTest, CityLightsShowWhereTheirPlaceIsInNight) {
       {120, 18, 100, 100}, {99, 18, 25, 75},  {85, 18, 0, 0},
   };
   for (const auto& c : cases) {
-    looks.twilight = c.twilight;
+    p.looks.twilight = c.twilight;
     drawWithSunFromCentre(c.alpha);
     const uint8_t* centre = pixel(cx, cy);
     EXPECT_GE(centre[0], c.least) << c.alpha << " degrees, twilight " << c.twilight;
@@ -503,16 +521,16 @@ TEST_F(LooksTest, CityLightsShowWhereTheirPlaceIsInNight) {
 // without a band; below the horizon it falls over the band to the night's
 // (night_light percent), and the band's end is that night.
 TEST_F(LooksTest, TwilightFallsBelowTheHorizonOnly) {
-  fill(&dayMap, 64, 32, 255);  // white: the pixel is the light
+  fill(&maps.day, 64, 32, 255);  // white: the pixel is the light
   const int cx = 200, cy = 25 + 100;
   const auto centreAt = [&](double alpha, int twilight) {
-    looks.twilight = twilight;
+    p.looks.twilight = twilight;
     drawWithSunFromCentre(alpha);
     return static_cast<int>(pixel(cx, cy)[0]);
   };
   for (double alpha : {0.0, 45.0, 85.0, 89.5})
     EXPECT_EQ(centreAt(alpha, 18), centreAt(alpha, 0)) << alpha << " degrees: the Sun up";
-  const int horizon = static_cast<int>(255 * ambientFactor), night = 255 * 10 / 100;
+  const int horizon = static_cast<int>(255 * p.ambientFactor), night = 255 * 10 / 100;
   EXPECT_NEAR(centreAt(90.5, 18), horizon, 2);
   int last = horizon + 1;
   for (double alpha : {92.0, 95.0, 99.0, 104.0}) {
@@ -522,16 +540,16 @@ TEST_F(LooksTest, TwilightFallsBelowTheHorizonOnly) {
     last = v;
   }
   for (double alpha : {108.5, 130.0, 180.0}) EXPECT_NEAR(centreAt(alpha, 18), night, 1) << alpha;
-  looks.nightLight = 4;
+  p.looks.nightLight = 4;
   EXPECT_NEAR(centreAt(130, 18), 255 * 4 / 100, 1);
   // City lights alone darken the night as well, the lights (none here) on it.
-  fill(&nightMap, 64, 32, 0);
-  looks = Looks();
-  looks.cityLights = true;
+  fill(&maps.night, 64, 32, 0);
+  p.looks = Looks();
+  p.looks.cityLights = true;
   EXPECT_NEAR(centreAt(130, 0), night, 1);
   EXPECT_EQ(centreAt(60, 0), centreAt(60, 18));
   // With no look on, the classic night: the ambient light.
-  looks = Looks();
+  p.looks = Looks();
   EXPECT_NEAR(centreAt(130, 0), horizon, 1);
   EXPECT_TRUE(guardsIntact());
 }
@@ -551,25 +569,25 @@ TEST_F(LooksTest, MapsAreReadAgainWhenTheirFileChanges) {
   wanted.cityLights = true;
   wanted.nightMap = "lights.png";
   std::vector<std::string> problems;
-  setLooks(wanted, &problems);
+  follow(wanted, &problems);
   EXPECT_EQ(problems, std::vector<std::string>{
                           "City lights: lights.png: No such file or directory; drawn without them"});
-  EXPECT_EQ(nightMap.pixels, nullptr);
+  EXPECT_EQ(maps.night.pixels, nullptr);
   writeMap(10);
   problems.clear();
-  setLooks(wanted, &problems);
+  follow(wanted, &problems);
   EXPECT_TRUE(problems.empty());
-  ASSERT_NE(nightMap.pixels, nullptr);
-  EXPECT_EQ(nightMap.pixels[0], 10);
-  const uint8_t* held = nightMap.pixels;
-  setLooks(wanted, &problems);
-  EXPECT_EQ(nightMap.pixels, held);  // unchanged: not read again
+  ASSERT_NE(maps.night.pixels, nullptr);
+  EXPECT_EQ(maps.night.pixels[0], 10);
+  const uint8_t* held = maps.night.pixels;
+  follow(wanted, &problems);
+  EXPECT_EQ(maps.night.pixels, held);  // unchanged: not read again
   unlink("lights.png");  // a new file under the same name
   writeMap(20);
-  setLooks(wanted, &problems);
-  EXPECT_EQ(nightMap.pixels[0], 20);
-  setLooks(Looks(), &problems);
-  EXPECT_EQ(nightMap.pixels, nullptr);
+  follow(wanted, &problems);
+  EXPECT_EQ(maps.night.pixels[0], 20);
+  follow(Looks(), &problems);
+  EXPECT_EQ(maps.night.pixels, nullptr);
   EXPECT_TRUE(problems.empty());
 }
 
@@ -588,13 +606,13 @@ TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
   std::vector<uint8_t> lights(8 * 4 * 3, 200), blue(8 * 4 * 3, 90);
   ASSERT_TRUE(writePngFile({lights.data(), 8, 4, "lights.png"}, &why)) << why;
   ASSERT_TRUE(writePngFile({blue.data(), 8, 4, "day.png"}, &why)) << why;
-  settings.ambientLight = 30;
+  p.settings.ambientLight = 30;
   const auto picture = [&](const Looks& wanted) {
     std::vector<std::string> problems;
-    setLooks(wanted, &problems);
+    follow(wanted, &problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
     render(6, 21, 18);
-    return std::vector<uint8_t>(frameBuffer, frameBuffer + 400 * 250 * 3);
+    return std::vector<uint8_t>(p.frameBuffer, p.frameBuffer + 400 * 250 * 3);
   };
   const std::vector<uint8_t> classic = picture(Looks());
   Looks lit;
@@ -624,12 +642,12 @@ TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
 // than on the night side; beyond its band the picture is untouched.
 TEST_F(LooksTest, AtmosphereGlowsAtTheLimbOnly) {
   render(6, 21, 18);
-  const std::vector<uint8_t> plain(frameBuffer, frameBuffer + 400 * 250 * 3);
-  looks.atmosphere = true;
+  const std::vector<uint8_t> plain(p.frameBuffer, p.frameBuffer + 400 * 250 * 3);
+  p.looks.atmosphere = true;
   render(6, 21, 18);
-  const double r = globeRadius, band = std::max(2.0, r * 0.03);
+  const double r = p.globeRadius, band = std::max(2.0, r * 0.03);
   const auto distance = [&](int x, int y) {
-    return std::hypot(static_cast<double>(x - globeCentreColumn), r - static_cast<double>(y - pictureMargin));
+    return std::hypot(static_cast<double>(x - p.globeCentreColumn), r - static_cast<double>(y - p.pictureMargin));
   };
   int changedFar = 0;
   for (int y = 0; y < 250; ++y)
@@ -637,9 +655,9 @@ TEST_F(LooksTest, AtmosphereGlowsAtTheLimbOnly) {
       if (distance(x, y) > r + band + 1.5 && memcmp(pixel(x, y), &plain[(y * 400 + x) * 3], 3) != 0) ++changedFar;
   EXPECT_EQ(changedFar, 0);
   // Just outside the limb on the middle row, left and right: blue added.
-  const int middle = static_cast<int>(pictureMargin + r);
+  const int middle = static_cast<int>(p.pictureMargin + r);
   std::vector<int> blue;
-  for (int x : {static_cast<int>(globeCentreColumn - r - 1), static_cast<int>(globeCentreColumn + r + 1)})
+  for (int x : {static_cast<int>(p.globeCentreColumn - r - 1), static_cast<int>(p.globeCentreColumn + r + 1)})
     blue.push_back(pixel(x, middle)[0] - plain[(middle * 400 + x) * 3]);
   EXPECT_GT(std::max(blue[0], blue[1]), 60);                     // the day side
   EXPECT_LT(std::min(blue[0], blue[1]), std::max(blue[0], blue[1]) / 2);  // the night side fainter
@@ -648,10 +666,10 @@ TEST_F(LooksTest, AtmosphereGlowsAtTheLimbOnly) {
 // A cloud map: its one white block whitens one place of the globe (and
 // nothing darkens); a new file under the same name moves it.
 TEST_F(LooksTest, ACloudWhitensItsPlaceOnlyAndFollowsTheFile) {
-  fill(&dayMap, 64, 32, 60);
-  settings.ambientLight = 99;  // all lit: the clouds show everywhere
+  fill(&maps.day, 64, 32, 60);
+  p.settings.ambientLight = 99;  // all lit: the clouds show everywhere
   render();
-  const std::vector<uint8_t> plain(frameBuffer, frameBuffer + 400 * 250 * 3);
+  const std::vector<uint8_t> plain(p.frameBuffer, p.frameBuffer + 400 * 250 * 3);
   const auto cloudAt = [&](int left) {
     std::vector<uint8_t> pixels(16 * 8 * 3, 0);
     for (int y = 3; y < 5; ++y)
@@ -662,15 +680,15 @@ TEST_F(LooksTest, ACloudWhitensItsPlaceOnlyAndFollowsTheFile) {
     Looks wanted;
     wanted.cloudMap = "clouds.png";
     std::vector<std::string> problems;
-    setLooks(wanted, &problems);
+    follow(wanted, &problems);
     ASSERT_TRUE(problems.empty()) << problems.front();
   };
   const auto whitened = [&] {
     render();
     std::vector<size_t> at;
     for (size_t i = 0; i < plain.size(); i += 3) {
-      if (memcmp(frameBuffer + i, &plain[i], 3) == 0) continue;
-      for (int k = 0; k < 3; ++k) EXPECT_GT(frameBuffer[i + k], plain[i + k]) << i;
+      if (memcmp(p.frameBuffer + i, &plain[i], 3) == 0) continue;
+      for (int k = 0; k < 3; ++k) EXPECT_GT(p.frameBuffer[i + k], plain[i + k]) << i;
       at.push_back(i);
     }
     return at;
@@ -684,22 +702,22 @@ TEST_F(LooksTest, ACloudWhitensItsPlaceOnlyAndFollowsTheFile) {
   EXPECT_GT(moved.size(), 100u);
   EXPECT_NE(moved, first);
   std::vector<std::string> problems;
-  setLooks(Looks(), &problems);
-  EXPECT_EQ(cloudMap.pixels, nullptr);
+  follow(Looks(), &problems);
+  EXPECT_EQ(maps.cloud.pixels, nullptr);
 }
 
 TEST_F(LooksTest, SmoothLimbBlendsOnlyTheEdge) {
-  settings.ambientLight = 99;
+  p.settings.ambientLight = 99;
   const auto between = [&] {
     std::vector<std::pair<int, int>> found;
-    for (int y = 0; y < screenHeight; ++y)
-      for (int x = 0; x < screenWidth; ++x)
+    for (int y = 0; y < p.pictureHeight; ++y)
+      for (int x = 0; x < p.pictureWidth; ++x)
         if (!isBackground(x, y) && pixel(x, y)[0] < 250) found.emplace_back(x, y);
     return found;
   };
   render();
   EXPECT_TRUE(between().empty());
-  looks.smooth = true;
+  p.looks.smooth = true;
   render();
   const auto edge = between();
   EXPECT_GT(edge.size(), 300u);  // about the circumference, 628
@@ -708,9 +726,9 @@ TEST_F(LooksTest, SmoothLimbBlendsOnlyTheEdge) {
 }
 
 TEST_F(LooksTest, SmoothMapHasNoSteps) {
-  settings.ambientLight = 99;
+  p.settings.ambientLight = 99;
   for (size_t k = 0; k < 64 * 32; ++k)  // black and white stripes, 4 columns each
-    memset(dayMap.pixels + 3 * k, (k % 64) / 4 % 2 ? 255 : 0, 3);
+    memset(maps.day.pixels + 3 * k, (k % 64) / 4 % 2 ? 255 : 0, 3);
   const auto shades = [&] {
     std::set<uint8_t> seen;
     for (int x = 150; x <= 250; ++x) seen.insert(pixel(x, 125)[1]);
@@ -718,7 +736,7 @@ TEST_F(LooksTest, SmoothMapHasNoSteps) {
   };
   render();
   EXPECT_LE(shades(), 4u);
-  looks.smooth = true;
+  p.looks.smooth = true;
   render();
   EXPECT_GE(shades(), 20u);
 }
