@@ -16,3 +16,7 @@ struct CityPlace {
   int16_t longitude, latitude;
 };
 extern const CityPlace cityPlaces[kCityEntries];
+
+/// The named place nearest to a position (tenths of a degree, north and
+/// east positive), by the angle between them on the sphere.
+const CityPlace& nearestPlace(int latitude, int longitude);

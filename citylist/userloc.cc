@@ -96,24 +96,9 @@ bool findPosition(const char* text) {
   const int x = (longitude + 1800) * 2048 / 3600 % 2048, y = (latitude + 900) * 1023 / 1800;
   printf("%d.%d %c, %d.%d %c: x %d, y %d\n", abs(latitude) / 10, abs(latitude) % 10, latitude < 0 ? 'S' : 'N',
          abs(longitude) / 10, abs(longitude) % 10, longitude < 0 ? 'W' : 'E', x, y);
-  // The nearest by the angle between them on the sphere.
-  const auto radians = [](int tenths) { return tenths * M_PI / 1800; };
-  int nearest = 0;
-  double best = 4;
-  for (int k = 0; k < kCityEntries; ++k) {
-    const CityPlace& p = cityPlaces[k];
-    if (strncmp(p.name, "given ", 6) == 0) continue;  // not a named place
-    const double a = std::sin(radians(latitude)) * std::sin(radians(p.latitude)) +
-                     std::cos(radians(latitude)) * std::cos(radians(p.latitude)) *
-                         std::cos(radians(longitude - p.longitude));
-    const double distance = std::acos(std::clamp(a, -1.0, 1.0));
-    if (distance < best) {
-      best = distance;
-      nearest = k;
-    }
-  }
   printf("nearest listed place: ");
-  printPlace(cityPlaces[nearest], nearest);
+  const CityPlace& nearest = nearestPlace(latitude, longitude);
+  printPlace(nearest, static_cast<int>(&nearest - cityPlaces));
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "picture/bitmap.h"
 #include "globe/conf_file.h"
 #include "picture/frame.h"
+#include "picture/label.h"
 #include "picture/looks.h"
 #include "picture/png_file.h"
 #include "globe/panel.h"
@@ -252,6 +253,8 @@ void followSettingsFile(const DesktopLayout& layout) {
   std::vector<std::string> problems;
   const ConfSettings conf = loadConf(&problems);
   followPowerSource(conf.refreshOnBattery);
+  std::string noFont;
+  if (conf.looks.labels && !labelFontReady(&noFont)) problems.push_back(noFont);
   if (!problems.empty()) reportDesktopProblem(problems.front());
   // A map that cannot be read is told once, when it is named: on row 9
   // when nothing is there yet, and always in the background's log.

@@ -14,6 +14,7 @@
 #include "globe/state.h"
 #include "picture/bitmap.h"
 #include "picture/frame.h"
+#include "picture/label.h"
 #include "picture/png_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -101,6 +102,7 @@ int renderOnce(int argc, char** argv) {
   const ConfSettings conf = loadConf(&problems);
   maps.follow(conf.looks, &problems, mapNeedOf(currentPicture(), layout));
   looks = conf.looks;
+  if (std::string noFont; looks.labels && !labelFontReady(&noFont)) problems.push_back(noFont);
   for (const std::string& p : problems) fprintf(stderr, "globe: %s\n", p.c_str());
 
   Frame frame;

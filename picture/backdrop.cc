@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "picture/view.h"
 #include "platform/install.h"
 #include "shared/citylist.h"
 
@@ -41,6 +42,13 @@ void paintSquare(const Picture& p, int64_t column, int64_t row, int64_t size, co
 }
 
 void paintMarker(const Picture& p, int32_t x, int32_t y, const uint8_t bgr[3]) {
+  int64_t column, row;
+  if (markerPlace(p, x, y, &column, &row)) paintSquare(p, column, row, markerSize(p), bgr);
+}
+
+}  // namespace
+
+bool markerPlace(const Picture& p, int32_t x, int32_t y, int64_t* column, int64_t* row) {
   const double phiC = ((2048 - static_cast<double>(x)) * 6.2832) / 2048;
   const double thetaC = (3.1416 * y) / 1023;
   double d = phiC - (p.globeRotation - 0.005);
@@ -48,14 +56,29 @@ void paintMarker(const Picture& p, int32_t x, int32_t y, const uint8_t bgr[3]) {
   if (std::fabs(d) > 1000) d = std::fmod(d, 6.2832);
   while (d < 0) d += 6.2832;
   while (d > 6.2832) d -= 6.2832;
-  if (!(d > 0 && d < 3.1415)) return;
   const double r = p.globeRadius;
+  // The looks' larger markers are centred where the classic ones start.
+  const int64_t back = p.looks.labels ? (markerSize(p) - p.settings.cityDiameter) / 2 : 0;
+  if (p.looks.viewLatitude != 0) {
+    // Seen from another latitude: where the view puts the place.
+    double s, z;
+    View(p.looks.viewLatitude).toScreen(std::cos(thetaC), std::sin(thetaC) * std::sin(d), &s, &z);
+    if (!(z > 0)) return false;
+    *row = p.pictureMargin + static_cast<int64_t>(r - r * s) + 2 - back;
+    *column = static_cast<int64_t>(p.globeCentreColumn + r * std::cos(d) * std::sin(thetaC)) - back;
+    return true;
+  }
+  if (!(d > 0 && d < 3.1415)) return false;
   const int64_t v = static_cast<int64_t>(r - r * std::cos(thetaC)) + 2;
-  const int64_t u = static_cast<int64_t>(p.globeCentreColumn + r * std::cos(d) * std::sin(thetaC));
-  paintSquare(p, u, p.pictureMargin + v, p.settings.cityDiameter, bgr);
+  *column = static_cast<int64_t>(p.globeCentreColumn + r * std::cos(d) * std::sin(thetaC)) - back;
+  *row = p.pictureMargin + v - back;
+  return true;
 }
 
-}  // namespace
+int64_t markerSize(const Picture& p) {
+  // With labels, markers that read as markers at any size: a 300th of the globe.
+  return p.looks.labels ? std::max<int64_t>(p.settings.cityDiameter, p.globeDiameter / 300) : p.settings.cityDiameter;
+}
 
 void starSeed(uint32_t seed) { starState = seed; }
 
@@ -94,6 +117,7 @@ bool drawCityMarkers(const Picture& p) {
       paintMarker(p, x, y, cityColour);
     }
   }
-  if (homeFound) paintMarker(p, p.settings.homeCityX, p.settings.homeCityY, homeColour);
+  // With labels the home city is marked where it is named, listed or not.
+  if (homeFound || p.looks.labels) paintMarker(p, p.settings.homeCityX, p.settings.homeCityY, homeColour);
   return true;
 }

@@ -17,6 +17,13 @@ int starRandom();
 /// more) when paintStars is 1; the field is the same in every image.
 void drawStars(const Picture& picture);
 
+/// Where the city at (x, y) of users.nfo is marked: the lower left corner
+/// of its marker; false when it is on the far side of the globe.
+bool markerPlace(const Picture& picture, int32_t x, int32_t y, int64_t* column, int64_t* row);
+/// The markers' side in pixels: cityDiameter, larger with labels in a large
+/// picture.
+int64_t markerSize(const Picture& picture);
+
 /// Reads users.nfo and marks its cities on the visible half of the globe,
 /// the home city last in its own colour; does nothing when cityDiameter is
 /// 0. False when the list cannot be opened. Markers are clipped at the

@@ -6,6 +6,8 @@
 
 #include "picture/backdrop.h"
 #include "picture/globe.h"
+#include "picture/home_label.h"
+#include "picture/label.h"
 
 bool composeFrame(Picture* picture, const DATETIME& now, std::string* why) {
   Picture& p = *picture;
@@ -15,9 +17,14 @@ bool composeFrame(Picture* picture, const DATETIME& now, std::string* why) {
   drawStars(p);
   computeSunGeometryAt(&p, now);
   drawGlobe(p);
-  if (drawCityMarkers(p)) return true;
-  *why = "Error opening file USERS.NFO";
-  return false;
+  if (!drawCityMarkers(p)) {
+    *why = "Error opening file USERS.NFO";
+    return false;
+  }
+  int64_t column, row;
+  if (p.looks.labels && markerPlace(p, p.settings.homeCityX, p.settings.homeCityY, &column, &row))
+    drawLabel(p, homeLabelText(p.settings.homeCityX, p.settings.homeCityY, now), column, row, markerSize(p));
+  return true;
 }
 
 int32_t marginFor(const Picture& p, int32_t width, int32_t height) {

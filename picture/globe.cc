@@ -15,6 +15,7 @@
 #include "platform/thread.h"
 #include "picture/picture.h"
 #include "picture/sun_position.h"
+#include "picture/view.h"
 
 void computeSunGeometryAt(Picture* picture, const DATETIME& now) {
   Picture& p = *picture;
@@ -268,63 +269,108 @@ inline double smoothStep(double t) {
   return t * t * (3 - 2 * t);
 }
 
-// A row with the looks. Where the Sun is up, the light of the classic
-// picture (which is the ambient light at the horizon). With city lights or
-// a twilight band the night is darker, night_light percent of daylight
-// (at most the ambient light): below the horizon the light fades to it
-// over the band's T degrees (at once with no band), and the city lights
-// fade in as it does.
-void paintRowWithLooks(const Picture& p, const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& exact) {
+// What every pixel drawn with the looks shares. Where the Sun is up, the
+// light of the classic picture (which is the ambient light at the
+// horizon). With city lights or a twilight band the night is darker,
+// night_light percent of daylight (at most the ambient light): below the
+// horizon the light fades to it over the band's T degrees (at once with no
+// band), and the city lights fade in as it does.
+struct LookLight {
+  double ambient, direct, band, nightLevel, level;
+  bool lights, clouds, smooth;
+  const EarthMap* maps[3];  // day, night, clouds
+
+  explicit LookLight(const Picture& p)
+      : ambient(p.ambientFactor),
+        direct(p.lightFactor),
+        band(p.looks.twilight > 0 ? std::sin(p.looks.twilight * M_PI / 180) : 0),
+        nightLevel(p.withCityLights() || band > 0 ? std::min(ambient, p.looks.nightLight / 100.0) : ambient),
+        level(p.looks.smooth ? 1.0 / 65536 : 1),  // of a colour sampled
+        lights(p.withCityLights()),
+        clouds(p.withClouds()),
+        smooth(p.looks.smooth),
+        maps{p.dayMap, p.nightMap, p.cloudMap} {}
+};
+enum { kDay, kNight, kClouds };
+
+// One pixel with the looks, from its sunlight c (the cosine of the Sun's
+// distance from the zenith) and its maps' colours, sample(kDay...).
+template <typename Sample>
+[[gnu::always_inline]] inline void shade(const LookLight& s, double c, Sample sample, uint8_t* out) {
+  double light, night;
+  if (c >= 0) {
+    light = std::max(s.ambient, std::min(c + s.ambient, 1.0) * s.direct);
+    night = 0;
+  } else {
+    const double dusk = s.band > 0 ? smoothStep((c + s.band) / s.band) : 0;  // 1 at the horizon, 0 T degrees below
+    light = s.nightLevel + (s.ambient - s.nightLevel) * dusk;
+    night = 1 - dusk;
+  }
+  Colour day = sample(kDay);
+  // Clouds: white over the ground by their brightness, lit as the ground
+  // is; city lights show through thin cloud only.
+  double cover = 0;
+  if (s.clouds) {
+    const Colour c = sample(kClouds);
+    cover = (c.red + c.green + c.blue) * s.level / (3 * 255);
+    const double white = 255 / s.level;  // in the samples' units
+    day = {day.red + (white - day.red) * cover, day.green + (white - day.green) * cover,
+           day.blue + (white - day.blue) * cover};
+  }
+  light *= s.level;
+  night *= s.level * (1 - cover);
+  day = {day.red * light, day.green * light, day.blue * light};
+  if (s.lights && night > 0) {
+    const Colour city = sample(kNight);
+    day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
+  }
+  out[0] = toByte(day.blue);
+  out[1] = toByte(day.green);
+  out[2] = toByte(day.red);
+}
+
+// A row with the looks, seen from the equator's plane: the row's map rows
+// taken once.
+void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row, const ColumnTable& t,
+                       int64_t xFirst, std::vector<double>& exact) {
   const size_t n = t.sinPhi.size();
-  if (p.looks.smooth) t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
-  const double* longitudes = p.looks.smooth ? exact.data() : t.longitude.data();
+  if (s.smooth) t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
+  const double* longitudes = s.smooth ? exact.data() : t.longitude.data();
   const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
-  const double ambient = p.ambientFactor, direct = p.lightFactor;
-  const double band = p.looks.twilight > 0 ? std::sin(p.looks.twilight * M_PI / 180) : 0;
-  const bool lights = p.withCityLights();
-  const bool clouds = p.withClouds();
-  const double nightLevel = lights || band > 0 ? std::min(ambient, p.looks.nightLight / 100.0) : ambient;
-  const SmoothRow dayRows = p.looks.smooth ? SmoothRow(*p.dayMap, row.colatitude) : SmoothRow();
-  const SmoothRow nightRows = p.looks.smooth && lights ? SmoothRow(*p.nightMap, row.colatitude) : SmoothRow();
-  const SmoothRow cloudRows = p.looks.smooth && clouds ? SmoothRow(*p.cloudMap, row.colatitude) : SmoothRow();
-  const double level = p.looks.smooth ? 1.0 / 65536 : 1;  // of a colour sampled
+  SmoothRow rows[3];
+  for (int m = kDay; m <= kClouds; ++m)
+    if (s.smooth && s.maps[m] && s.maps[m]->pixels) rows[m] = SmoothRow(*s.maps[m], row.colatitude);
   uint8_t* out = row.frameRow + xFirst * 3;
   for (size_t k = 0; k < n; ++k, out += 3) {
     const double c = (sinT * t.sinPhi[k]) * p.sunC + cosTA + (sinT * t.cosPhi[k]) * p.sunB;
-    double light, night;
-    if (c >= 0) {
-      light = std::max(ambient, std::min(c + ambient, 1.0) * direct);
-      night = 0;
-    } else {
-      const double dusk = band > 0 ? smoothStep((c + band) / band) : 0;  // 1 at the horizon, 0 T degrees below
-      light = nightLevel + (ambient - nightLevel) * dusk;
-      night = 1 - dusk;
-    }
     const double longitude = longitudes[k];
-    const auto sample = [&](const SmoothRow& smooth, const EarthMap& m) {
-      return p.looks.smooth ? smooth.at(longitude) : nearestColour(m, longitude, row.colatitude);
-    };
-    Colour day = sample(dayRows, *p.dayMap);
-    // Clouds: white over the ground by their brightness, lit as the ground
-    // is; city lights show through thin cloud only.
-    double cover = 0;
-    if (clouds) {
-      const Colour c = sample(cloudRows, *p.cloudMap);
-      cover = (c.red + c.green + c.blue) * level / (3 * 255);
-      const double white = 255 / level;  // in the samples' units
-      day = {day.red + (white - day.red) * cover, day.green + (white - day.green) * cover,
-             day.blue + (white - day.blue) * cover};
-    }
-    light *= level;
-    night *= level * (1 - cover);
-    day = {day.red * light, day.green * light, day.blue * light};
-    if (lights && night > 0) {
-      const Colour city = sample(nightRows, *p.nightMap);
-      day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
-    }
-    out[0] = toByte(day.blue);
-    out[1] = toByte(day.green);
-    out[2] = toByte(day.red);
+    shade(s, c, [&](int m) {
+      return s.smooth ? rows[m].at(longitude) : nearestColour(*s.maps[m], longitude, row.colatitude);
+    }, out);
+  }
+}
+
+// A row seen from another latitude: each pixel its own place on the globe.
+void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view, const GlobeRow& row,
+                          int64_t xFirst, int64_t xLast) {
+  const double r = p.globeRadius, sRow = row.cosTheta;
+  const double cosR = std::cos(p.globeRotation), sinR = std::sin(p.globeRotation);
+  uint8_t* out = row.frameRow + xFirst * 3;
+  for (int64_t x = xFirst; x <= xLast; ++x, out += 3) {
+    const double across = static_cast<double>(x) / r;
+    const double z = std::sqrt(std::max(0.0, 1 - across * across - sRow * sRow));
+    double cosT, toward;
+    view.toGlobe(sRow, z, &cosT, &toward);
+    const double sinTcosPhi = across * cosR - toward * sinR, sinTsinPhi = across * sinR + toward * cosR;
+    const double c = sinTsinPhi * p.sunC + cosT * p.sunA + sinTcosPhi * p.sunB;
+    double phi = std::atan2(toward, across) + p.globeRotation;
+    phi += phi < 0 ? 6.2832 : 0;
+    phi -= phi >= 6.2832 ? 6.2832 : 0;
+    const double longitude = phi / 6.2832, colatitude = std::acos(std::clamp(cosT, -1.0, 1.0)) / 3.1416;
+    shade(s, c, [&](int m) {
+      return s.smooth ? SmoothRow(*s.maps[m], colatitude).at(longitude)
+                      : nearestColour(*s.maps[m], longitude, colatitude);
+    }, out);
   }
 }
 
@@ -393,6 +439,7 @@ void drawAtmosphere(const Picture& p) {
   const int64_t margin = p.pictureMargin, cx = p.globeCentreColumn;
   const double sinR = std::sin(p.globeRotation), cosR = std::cos(p.globeRotation);
   const double glow[3] = {255, 150, 90};  // blue, green, red
+  const View view(p.looks.viewLatitude);
   const int64_t reach = static_cast<int64_t>(std::ceil(band));
   for (int64_t i = -reach; i <= p.globeDiameter + reach; ++i) {
     const int64_t row = margin + i;
@@ -410,10 +457,11 @@ void drawAtmosphere(const Picture& p) {
       const double d = std::hypot(static_cast<double>(x), y);
       const double a = d > r ? 1 - (d - r) / band : 0.6 * (1 - (r - d) / band);
       if (a <= 0 || d == 0) continue;
-      // The light at the nearest point of the limb: there cos(theta) = y/d,
-      // sin(theta) = |x|/d, and phi the rotation (right) or half a turn on.
-      const double sinT = std::abs(static_cast<double>(x)) / d, side = x >= 0 ? 1 : -1;
-      const double c = sinT * side * sinR * p.sunC + (y / d) * p.sunA + sinT * side * cosR * p.sunB;
+      // The light at the nearest point of the limb (z = 0 on the screen).
+      const double across = static_cast<double>(x) / d;
+      double cosT, toward;
+      view.toGlobe(y / d, 0, &cosT, &toward);
+      const double c = (across * sinR + toward * cosR) * p.sunC + cosT * p.sunA + (across * cosR - toward * sinR) * p.sunB;
       const double t = std::clamp((c + 0.25) / 0.5, 0.0, 1.0);
       const double strength = a * a * (0.15 + 0.85 * t * t * (3 - 2 * t));
       uint8_t* at = p.frameBuffer + row * p.pictureStride + column * 3;
@@ -435,7 +483,11 @@ void drawGlobe(const Picture& p) {
   const int64_t iLast = std::min<int64_t>(d - 1, p.pictureHeight - 1 - margin);
   const size_t planes = p.dayMap->trueColour ? 3 : 1;
   const double mapRows = static_cast<double>(p.dayMap->height - 1);
-  const bool plain = !p.looks.smooth && p.looks.twilight <= 0 && !p.withCityLights() && !p.withClouds();
+  const bool plain = !p.looks.smooth && p.looks.twilight <= 0 && !p.withCityLights() && !p.withClouds() &&
+                     p.looks.viewLatitude == 0;
+  const bool tilted = p.looks.viewLatitude != 0;
+  const LookLight look(p);
+  const View view(p.looks.viewLatitude);
 
   std::vector<GlobeRow> rows;
   for (int64_t i = iFirst; i <= iLast; ++i) {
@@ -468,12 +520,13 @@ void drawGlobe(const Picture& p) {
       const int64_t w = rows[a].w;
       const int64_t xFirst = std::max(-w, -cx);
       const int64_t xLast = std::min(w, p.pictureWidth - 1 - cx);
-      if (xFirst <= xLast) table.build(p, w, xFirst, xLast, !plain);
+      if (xFirst <= xLast && !tilted) table.build(p, w, xFirst, xLast, !plain);
       for (size_t k = a; k < b; ++k) {
         if (p.stopped()) return;
         if (xFirst > xLast) continue;
         if (plain) paintRow(p, rows[k], table, xFirst, light);
-        else paintRowWithLooks(p, rows[k], table, xFirst, longitudes);
+        else if (tilted) paintRowFromLatitude(p, look, view, rows[k], xFirst, xLast);
+        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes);
       }
     }
   };

@@ -1,8 +1,9 @@
 // The looks a user may choose beyond the classic picture, each off by
 // default: city lights on the night side, a twilight band, smooth maps and
-// limb, the atmosphere's rim, another day map, the true Sun, a picture for
-// the lock screen. With all of them off the picture is
-// the classic one, byte for byte.
+// limb, the atmosphere's rim, clouds, another day map, the true Sun, the
+// view from a latitude, the home city's label, a picture for the lock
+// screen. With all of them off the picture is the classic one, byte for
+// byte.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,6 +21,8 @@ struct Looks {
   bool trueSun = false;  // the Sun's real declination and the equation of time, to the second
   bool atmosphere = false;  // a thin blue glow at the limb, brighter on the day side
   std::string cloudMap;     // a cloud map (white where cloudy), lit as the ground; empty: none
+  int viewLatitude = 0;     // the latitude the globe is seen from, north positive; 0: the equator's plane
+  bool labels = false;      // the home city named with its local time, and markers sized to the picture
   std::string lockPicture;  // where each refresh also writes the first monitor's picture as PNG; empty: nowhere
 
   bool operator==(const Looks&) const = default;
@@ -61,6 +64,10 @@ inline constexpr LookRow kLookRows[] = {
      &Looks::trueSun, nullptr, nullptr, nullptr},
     {"atmosphere", "Atmosphere", "Atmosphere on/off", LookRow::kYesNo, "yes or no", 0, 0, nullptr,
      &Looks::atmosphere, nullptr, nullptr, nullptr},
+    {"view_latitude", "View latitude", "Change view latitude", LookRow::kNumber, "degrees, -90 to 90", -90, 90,
+     "degrees", nullptr, &Looks::viewLatitude, nullptr, nullptr},
+    {"labels", "Labels", "Labels on/off", LookRow::kYesNo, "yes or no", 0, 0, nullptr,
+     &Looks::labels, nullptr, nullptr, nullptr},
     {"night_map", "Night map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,
      nullptr, nullptr, &Looks::nightMap, kDefaultNightMap},
     {"day_map", "Day map", nullptr, LookRow::kFile, "a file", 0, 0, nullptr,

@@ -615,6 +615,11 @@ TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
     return std::vector<uint8_t>(p.frameBuffer, p.frameBuffer + 400 * 250 * 3);
   };
   const std::vector<uint8_t> classic = picture(Looks());
+  // The home city (no marker in the classic picture) where the disc's
+  // centre is, for its label.
+  const double centre = std::fmod(p.globeRotation + M_PI / 2, 2 * M_PI);
+  p.settings.homeCityX = static_cast<int32_t>(2048 - centre * 2048 / (2 * M_PI));
+  p.settings.homeCityY = 512;
   Looks lit;
   lit.cityLights = true;
   lit.nightMap = "lights.png";
@@ -636,6 +641,87 @@ TEST_F(LooksTest, EachLookChangesThePictureAndOffGivesTheClassicBack) {
     EXPECT_NE(picture(on), picture(base)) << row.key;
     EXPECT_EQ(picture(Looks()), classic) << row.key;
   }
+}
+
+// The view from a latitude: from 50 N the north polar cap (red) lies in
+// the upper half and the south one (blue) is out of sight; from the equator
+// each is at its edge. A city at the north pole is marked at the disc's
+// centre from 90 N, and not at all from 90 S.
+TEST_F(LooksTest, TheViewFromALatitude) {
+  for (int row : {0, 1, 30, 31})  // held turned: row 0 is the South Pole's
+    for (int column = 0; column < 64; ++column) {
+      uint8_t* at = maps.day.pixels + (row * 64 + column) * 3;
+      at[0] = row > 15 ? 255 : 0;
+      at[1] = 0;
+      at[2] = row > 15 ? 0 : 255;
+    }
+  p.settings.ambientLight = 99;  // all lit
+  const auto caps = [&](int* redLowest, int* blueHighest, int* blue) {
+    *redLowest = 250, *blueHighest = -1, *blue = 0;
+    for (int y = 0; y < 250; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const uint8_t* at = pixel(x, y);  // blue, green, red; rows from the bottom
+        if (at[2] > 200 && at[0] < 50 && at[1] < 50) *redLowest = std::min(*redLowest, y);
+        if (at[0] > 200 && at[2] < 50 && at[1] < 50) *blueHighest = std::max(*blueHighest, y), ++*blue;
+      }
+  };
+  int redLowest, blueHighest, blue;
+  render();
+  caps(&redLowest, &blueHighest, &blue);
+  EXPECT_GT(redLowest, 200);   // the top edge (the globe's rows 25 to 224)
+  EXPECT_LT(blueHighest, 50);  // the bottom edge
+  p.looks.viewLatitude = 50;
+  render();
+  caps(&redLowest, &blueHighest, &blue);
+  const int middle = static_cast<int>(p.pictureMargin + p.globeRadius);
+  EXPECT_GT(redLowest, middle);
+  EXPECT_LT(redLowest, 200);  // moved down from the edge into the disc
+  EXPECT_EQ(blue, 0);
+
+  int64_t column, row;
+  p.looks.viewLatitude = 90;
+  ASSERT_TRUE(markerPlace(p, 0, 1023, &column, &row));
+  EXPECT_NEAR(column, p.globeCentreColumn, 1);
+  EXPECT_NEAR(row, middle + 2, 1);  // the classic markers' two rows up
+  p.looks.viewLatitude = -90;
+  EXPECT_FALSE(markerPlace(p, 0, 1023, &column, &row));
+}
+
+// Labels: the home city's name beside its marker, white with a dark
+// outline, to its right, or to its left where the right has no room.
+TEST_F(LooksTest, TheHomeCityIsNamedBesideItsMarker) {
+  fill(&maps.day, 64, 32, 60);
+  p.settings.ambientLight = 99;
+  p.settings.cityDiameter = 1;
+  writeCities({30000});  // no listed city: the home city alone
+  const auto labelAt = [&](double turn, int* left, int* right, int* marker) {
+    render();
+    const double at = std::fmod(p.globeRotation + turn, 2 * M_PI);
+    p.settings.homeCityX = static_cast<int32_t>(2048 - at * 2048 / (2 * M_PI));
+    p.settings.homeCityY = 512;
+    p.looks.labels = true;
+    render();
+    p.looks.labels = false;
+    int64_t column, row;
+    ASSERT_TRUE(markerPlace(p, p.settings.homeCityX, p.settings.homeCityY, &column, &row));
+    *marker = static_cast<int>(column);
+    *left = *right = 0;
+    for (int y = static_cast<int>(row) - 6; y <= row + 6; ++y)
+      for (int x = 0; x < p.pictureWidth; ++x) {
+        const uint8_t* px = pixel(x, y);
+        if (px[0] > 240 && px[1] > 240 && px[2] > 240) ++(x < column ? *left : *right);
+      }
+  };
+  int left, right, marker;
+  labelAt(M_PI / 2, &left, &right, &marker);  // the disc's centre
+  EXPECT_GT(right, 30);
+  EXPECT_EQ(left, 0);
+  useScreen(230, 250);  // the disc's right edge, no room to its right
+  labelAt(0.15, &left, &right, &marker);
+  EXPECT_GT(marker, 200);
+  EXPECT_GT(left, 30);
+  EXPECT_EQ(right, 0);
+  EXPECT_TRUE(guardsIntact());
 }
 
 // The atmosphere: bluer just outside the limb, brighter on the day side

@@ -17,5 +17,7 @@ install_missing() {
     "${missing[@]}" >/dev/null
 }
 
-# What building the programs needs; the tests add libgtest-dev.
-BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxext-dev libpng-dev libjpeg62-turbo-dev)
+# What building the programs needs (and the labels' font and the time
+# zones their tests read); the tests add libgtest-dev.
+BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxext-dev libpng-dev libjpeg62-turbo-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core tzdata)
