@@ -122,6 +122,27 @@ class LooksTest(ProgramTest):
         self.assertLess(sum(differences) / len(differences), 1.0)
         self.assertNotEqual(jpeg, classic[1])  # the JPEG's map was read, not mundo.pcx
 
+    def test_labels_name_the_home_city_seen_from_its_latitude(self):
+        """At 4K, seen from 47 N with labels: Zurich's marker (7 pixels, in
+        the home colour) near the middle row, and the white letters of its
+        name and time to its right; the program is linked with FreeType."""
+        self.write("GLOBE.CFG", settings_file(cityDiameter=1, ambientLight=99, homeCityX=1072, homeCityY=780))
+        self.write("users.nfo", b"\x30\x75")
+        (width, height), data = self.assertRenders("home.png", size="3840x2160",
+                                                   conf="labels = yes\nview_latitude = 47\n")
+        at = lambda x, y: data[3 * (y * width + x):3 * (y * width + x) + 3]
+        home = [(x, y) for y in range(height) for x in range(width) if at(x, y) == b"\x32\xff\xff"]
+        columns, rows = {x for x, _ in home}, {y for _, y in home}
+        self.assertEqual((len(columns), len(rows)), (7, 7), home[:3])
+        self.assertLess(abs(min(rows) - height // 2), 40)
+        right, top = max(columns), min(rows)
+        letters = [(x, y) for y in range(top - 30, top + 40) for x in range(width)
+                   if min(at(x, y)) > 240]
+        self.assertGreater(len(letters), 200)
+        self.assertTrue(all(right < x < right + 400 for x, _ in letters), letters[:5])
+        needed = subprocess.run(["readelf", "-d", os.path.join(BIN, "globe")], capture_output=True, text=True).stdout
+        self.assertIn("libfreetype.so", needed)
+
     def test_smooth_4k_has_no_map_pixel_blocks(self):
         def blocks(name):
             """The share of 3 x 3 squares of one colour over the Sahara, a
