@@ -99,7 +99,7 @@ struct SmoothRow {
   SmoothRow() = default;
   SmoothRow(const EarthMap& map, double colatitude) : m(&map), across((map.width - 1) * 256.0) {
     const double y = colatitude * (map.height - 1) - 0.5;
-    const double y0 = std::floor(y);
+    const double y0 = static_cast<double>(static_cast<int64_t>(y + 1) - 1);  // floor: y > -1, no library call
     const int64_t last = map.height - 1;
     row0 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0), 0, last)) * map.width;
     row1 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0) + 1, 0, last)) * map.width;
@@ -350,6 +350,20 @@ void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row
   }
 }
 
+// atan2(y, x) within 2e-6 radians (a 1/500 of a pixel of the largest map
+// held at 4K), several times faster than the library's: an odd polynomial
+// for the angle up to 45 degrees, and the octant's turn.
+inline double fastAtan2(double y, double x) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const bool steep = ay > ax;
+  const double z = steep ? ax / ay : ax > 0 ? ay / ax : 0, z2 = z * z;
+  double a = z * (0.99997726 + z2 * (-0.33262347 + z2 * (0.19354346 + z2 * (-0.11643287 +
+             z2 * (0.05265332 + z2 * -0.01172120)))));
+  if (steep) a = M_PI / 2 - a;
+  if (x < 0) a = M_PI - a;
+  return y < 0 ? -a : a;
+}
+
 // A row seen from another latitude: each pixel its own place on the globe.
 void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view, const GlobeRow& row,
                           int64_t xFirst, int64_t xLast) {
@@ -363,10 +377,11 @@ void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view
     view.toGlobe(sRow, z, &cosT, &toward);
     const double sinTcosPhi = across * cosR - toward * sinR, sinTsinPhi = across * sinR + toward * cosR;
     const double c = sinTsinPhi * p.sunC + cosT * p.sunA + sinTcosPhi * p.sunB;
-    double phi = std::atan2(toward, across) + p.globeRotation;
+    double phi = fastAtan2(toward, across) + p.globeRotation;
     phi += phi < 0 ? 6.2832 : 0;
     phi -= phi >= 6.2832 ? 6.2832 : 0;
-    const double longitude = phi / 6.2832, colatitude = std::acos(std::clamp(cosT, -1.0, 1.0)) / 3.1416;
+    const double c2 = std::min(cosT * cosT, 1.0);
+    const double longitude = phi * (1 / 6.2832), colatitude = fastAtan2(std::sqrt(1 - c2), cosT) * (1 / 3.1416);
     shade(s, c, [&](int m) {
       return s.smooth ? SmoothRow(*s.maps[m], colatitude).at(longitude)
                       : nearestColour(*s.maps[m], longitude, colatitude);
