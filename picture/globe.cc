@@ -145,13 +145,22 @@ struct ColumnTable {
     longitude.resize(withLongitude ? n : 0);
     const double width = static_cast<double>(w);
     const double columns = static_cast<double>(p.dayMap->width - 1);
+    const double sinR = std::sin(p.globeRotation), cosR = std::cos(p.globeRotation);
     for (size_t k = 0; k < n; ++k) {
       const double x = static_cast<double>(xFirst + static_cast<int64_t>(k));
       double phi = std::acos(x / width) + p.globeRotation;
       while (phi >= 6.2832) phi -= 6.2832;
-      sinPhi[k] = std::sin(phi);
-      cosPhi[k] = std::cos(phi);
-      if (withLongitude) longitude[k] = phi / 6.2832;
+      if (withLongitude) {
+        // The looks: phi's sine and cosine from the angle's, x / w and its
+        // complement, without the library's sine and cosine.
+        const double t = x / width, across = std::sqrt(std::max(0.0, 1 - t * t));
+        sinPhi[k] = across * cosR + t * sinR;
+        cosPhi[k] = t * cosR - across * sinR;
+        longitude[k] = phi / 6.2832;
+      } else {
+        sinPhi[k] = std::sin(phi);
+        cosPhi[k] = std::cos(phi);
+      }
       uint32_t mc = static_cast<uint32_t>(phi * columns / 6.2832);
       mapColumn[k] = std::min(mc, p.dayMap->width - 2) + 1;
     }
@@ -422,7 +431,7 @@ void smoothLimb(const Picture& p) {
     const int64_t nearest = std::clamp<int64_t>(i, 1, d - 1);
     const int64_t edge = nearest == i ? w : halfWidth(nearest);
     const auto blend = [&](int64_t x) {
-      const double cover = std::clamp(r + 0.5 - std::hypot(static_cast<double>(x), y), 0.0, 1.0);
+      const double cover = std::clamp(r + 0.5 - std::sqrt(static_cast<double>(x * x) + y * y), 0.0, 1.0);
       uint8_t* at = pixelAt(i, x);
       if (cover <= 0 || cover >= 1 || !at) return;
       Blend b{at, {}};
@@ -469,7 +478,7 @@ void drawAtmosphere(const Picture& p) {
       if (x > -from && x < from) x = from;  // the disc's middle has no glow
       const int64_t column = cx + x;
       if (column < 0 || column >= p.pictureWidth) continue;
-      const double d = std::hypot(static_cast<double>(x), y);
+      const double d = std::sqrt(static_cast<double>(x * x) + y * y);
       const double a = d > r ? 1 - (d - r) / band : 0.6 * (1 - (r - d) / band);
       if (a <= 0 || d == 0) continue;
       // The light at the nearest point of the limb (z = 0 on the screen).
