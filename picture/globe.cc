@@ -339,11 +339,15 @@ template <typename Sample>
 }
 
 // A row with the looks, seen from the equator's plane: the row's map rows
-// taken once.
+// taken once; its exact longitudes too, unless *exactFor says `exact`
+// holds them for its half-width already.
 void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row, const ColumnTable& t,
-                       int64_t xFirst, std::vector<double>& exact) {
+                       int64_t xFirst, std::vector<double>& exact, double* exactFor) {
   const size_t n = t.sinPhi.size();
-  if (s.smooth) t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
+  if (s.smooth && *exactFor != row.halfWidth) {
+    t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
+    *exactFor = row.halfWidth;
+  }
   const double* longitudes = s.smooth ? exact.data() : t.longitude.data();
   const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
   SmoothRow rows[3];
@@ -520,12 +524,16 @@ void drawGlobe(const Picture& p) {
     const int64_t w = static_cast<int64_t>(r * sinT);
     if (w == 0) continue;
     uint32_t mr = std::min(static_cast<uint32_t>(theta * mapRows / 3.1416), p.dayMap->height - 2);
-    rows.push_back({w, r * sinT, sinT, std::cos(theta), theta / 3.1416,
+    // The half-width not rounded down, the same for the rows mirrored about
+    // the equator, which then share their longitudes.
+    const double s = (r - static_cast<double>(i)) / r;
+    rows.push_back({w, r * std::sqrt(1 - s * s), sinT, std::cos(theta), theta / 3.1416,
                     p.dayMap->pixels + static_cast<size_t>(mr) * p.dayMap->width * planes,
                     p.frameBuffer + (margin + i) * p.pictureStride + cx * 3});
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const GlobeRow& a, const GlobeRow& b) { return a.w < b.w; });
+  std::stable_sort(rows.begin(), rows.end(), [](const GlobeRow& a, const GlobeRow& b) {
+    return a.w < b.w || (a.w == b.w && a.halfWidth < b.halfWidth);
+  });
   std::vector<std::pair<size_t, size_t>> groups;  // [first, last) of equal w
   for (size_t a = 0; a < rows.size();) {
     size_t b = a;
@@ -545,12 +553,13 @@ void drawGlobe(const Picture& p) {
       const int64_t xFirst = std::max(-w, -cx);
       const int64_t xLast = std::min(w, p.pictureWidth - 1 - cx);
       if (xFirst <= xLast && !tilted) table.build(p, w, xFirst, xLast, !plain);
+      double longitudesFor = -1;  // the half-width `longitudes` were taken for
       for (size_t k = a; k < b; ++k) {
         if (p.stopped()) return;
         if (xFirst > xLast) continue;
         if (plain) paintRow(p, rows[k], table, xFirst, light);
         else if (tilted) paintRowFromLatitude(p, look, view, rows[k], xFirst, xLast);
-        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes);
+        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, &longitudesFor);
       }
     }
   };
