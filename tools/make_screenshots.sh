@@ -48,10 +48,15 @@ mkdir -p "$top/docs"
 import -window root "$top/docs/desktop.png"
 import -window "$(xwininfo -name heliorama-panel | awk '/Window id:/ {print $4}')" "$top/docs/panel.png"
 
-# Evening in Europe: the lights come on across the twilight band.
+# Evening in Europe: the lights come on across the twilight band. The home
+# city is Zurich, named with labels on.
 at=2026-03-20T18:30Z
+/usr/bin/python3 -c 'import struct, sys; sys.stdout.buffer.write(struct.pack(
+    "<BiBBiiiiiiiBBBBBii", 0xFA, 0, 2, 1, 3, 0, 30, 26, 600, 25, 1, 255, 99, 0, 0, 0, 1072, 780))' \
+  > GLOBE.CFG
 ./globe --render classic.png --at "$at" --size 800x600
-printf 'city_lights = yes\ntwilight = 12\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\n' > heliorama.conf
+printf 'city_lights = yes\ntwilight = 12\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\nview_latitude = 35\nlabels = yes\n' \
+  > heliorama.conf
 ./globe --render looks.png --at "$at" --size 800x600
 convert classic.png looks.png +append "$top/docs/looks.png"
 echo "Wrote docs/desktop.png, docs/panel.png and docs/looks.png"
