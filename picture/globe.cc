@@ -377,14 +377,24 @@ inline double fastAtan2(double y, double x) {
   return y < 0 ? -a : a;
 }
 
+// acos(x) within 3e-8 radians, without a division: sqrt(1 - |x|) times a
+// polynomial (Abramowitz and Stegun, 4.4.46).
+inline double fastAcos(double x) {
+  const double a = std::min(std::fabs(x), 1.0);
+  const double v = std::sqrt(1 - a) * (1.5707963050 + a * (-0.2145988016 + a * (0.0889789874 + a * (-0.0501743046 +
+                   a * (0.0308918810 + a * (-0.0170881256 + a * (0.0066700901 + a * -0.0012624911)))))));
+  return x < 0 ? M_PI - v : v;
+}
+
 // A row seen from another latitude: each pixel its own place on the globe.
 void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view, const GlobeRow& row,
                           int64_t xFirst, int64_t xLast) {
   const double r = p.globeRadius, sRow = row.cosTheta;
   const double cosR = std::cos(p.globeRotation), sinR = std::sin(p.globeRotation);
+  const double perPixel = 1 / r;
   uint8_t* out = row.frameRow + xFirst * 3;
   for (int64_t x = xFirst; x <= xLast; ++x, out += 3) {
-    const double across = static_cast<double>(x) / r;
+    const double across = static_cast<double>(x) * perPixel;
     const double z = std::sqrt(std::max(0.0, 1 - across * across - sRow * sRow));
     double cosT, toward;
     view.toGlobe(sRow, z, &cosT, &toward);
@@ -393,8 +403,7 @@ void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view
     double phi = fastAtan2(toward, across) + p.globeRotation;
     phi += phi < 0 ? 6.2832 : 0;
     phi -= phi >= 6.2832 ? 6.2832 : 0;
-    const double c2 = std::min(cosT * cosT, 1.0);
-    const double longitude = phi * (1 / 6.2832), colatitude = fastAtan2(std::sqrt(1 - c2), cosT) * (1 / 3.1416);
+    const double longitude = phi * (1 / 6.2832), colatitude = fastAcos(cosT) * (1 / 3.1416);
     shade(s, c, [&](int m) {
       return s.smooth ? SmoothRow(*s.maps[m], colatitude).at(longitude)
                       : nearestColour(*s.maps[m], longitude, colatitude);
@@ -531,34 +540,45 @@ void drawGlobe(const Picture& p) {
                     p.dayMap->pixels + static_cast<size_t>(mr) * p.dayMap->width * planes,
                     p.frameBuffer + (margin + i) * p.pictureStride + cx * 3});
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const GlobeRow& a, const GlobeRow& b) {
-    return a.w < b.w || (a.w == b.w && a.halfWidth < b.halfWidth);
-  });
-  std::vector<std::pair<size_t, size_t>> groups;  // [first, last) of equal w
+  // Rows of equal w share a column table; seen from another latitude no
+  // row shares anything, and rows next to each other share the maps'
+  // memory: eight at a time in their order.
+  if (!tilted) {
+    std::stable_sort(rows.begin(), rows.end(), [](const GlobeRow& a, const GlobeRow& b) {
+      return a.w < b.w || (a.w == b.w && a.halfWidth < b.halfWidth);
+    });
+  }
+  std::vector<std::pair<size_t, size_t>> groups;  // [first, last)
   for (size_t a = 0; a < rows.size();) {
     size_t b = a;
-    while (b < rows.size() && rows[b].w == rows[a].w) ++b;
+    while (b < rows.size() && (tilted ? b < a + 8 : rows[b].w == rows[a].w)) ++b;
     groups.emplace_back(a, b);
     a = b;
   }
 
-  // The widest groups first, handed out to the workers one at a time.
+  // The last groups (the widest, unless tilted) first, handed out to the
+  // workers one at a time.
   std::atomic<size_t> nextGroup{0};
   auto work = [&] {
     ColumnTable table;
     std::vector<double> light, longitudes;
     for (size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
       const auto [a, b] = groups[groups.size() - 1 - g];
-      const int64_t w = rows[a].w;
-      const int64_t xFirst = std::max(-w, -cx);
-      const int64_t xLast = std::min(w, p.pictureWidth - 1 - cx);
-      if (xFirst <= xLast && !tilted) table.build(p, w, xFirst, xLast, !plain);
+      const auto columns = [&](int64_t w) {
+        return std::make_pair(std::max(-w, -cx), std::min(w, p.pictureWidth - 1 - cx));
+      };
+      const auto [xFirst, xLast] = columns(rows[a].w);
+      if (xFirst <= xLast && !tilted) table.build(p, rows[a].w, xFirst, xLast, !plain);
       double longitudesFor = -1;  // the half-width `longitudes` were taken for
       for (size_t k = a; k < b; ++k) {
         if (p.stopped()) return;
+        if (tilted) {
+          const auto [from, to] = columns(rows[k].w);
+          if (from <= to) paintRowFromLatitude(p, look, view, rows[k], from, to);
+          continue;
+        }
         if (xFirst > xLast) continue;
         if (plain) paintRow(p, rows[k], table, xFirst, light);
-        else if (tilted) paintRowFromLatitude(p, look, view, rows[k], xFirst, xLast);
         else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, &longitudesFor);
       }
     }
