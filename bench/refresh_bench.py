@@ -10,7 +10,8 @@ on the log desktop, every look on (log desktop), the classic picture on x11
 (Xvfb). Beside them: xplanet's CPU for one more image of the same size in
 one process (-num_times 3 less -num_times 1, halved), and the whole run of
 `globe --render` to a BMP with every look on against xplanet's whole run
-with its day and night maps.
+with its day and night maps, then the same seen from 47 N with the home
+city's label.
 Run from the repository root: bench/refresh_bench.py [BUILD_DIR] [REFRESHES]"""
 import os
 import shutil
@@ -26,6 +27,7 @@ WIDTH, HEIGHT = 3840, 2160
 SIZE = "%dx%d" % (WIDTH, HEIGHT)
 NIGHT = "/usr/share/xplanet/images/night.jpg"
 LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\n"
+FROM_47N = "view_latitude = 47\nlabels = yes\n"
 
 
 def run_cpu(command, cwd):
@@ -89,14 +91,15 @@ def main():
             xvfb.wait()
         print("x11 against the log desktop: %.2f" % (x11 / classic))
 
-        with open(os.path.join(work, "heliorama.conf"), "w") as f:
-            f.write(LOOKS)
         globe = [os.path.join(BUILD, "globe"), "--render", "picture.bmp", "--at", "2026-06-21T18:00Z",
                  "--size", SIZE]
-        mine = statistics.median(run_cpu(globe, work) for _ in range(5))
         theirs = statistics.median(run_cpu(xplanet(1), work) for _ in range(3))
-        print("whole run, every look on, 4K BMP: globe --render %.0f ms CPU, xplanet %.0f ms: %.3f"
-              % (mine * 1000, theirs * 1000, mine / theirs))
+        for name, looks in (("every look on", LOOKS), ("and seen from 47 N, labelled", LOOKS + FROM_47N)):
+            with open(os.path.join(work, "heliorama.conf"), "w") as f:
+                f.write(looks)
+            mine = statistics.median(run_cpu(globe, work) for _ in range(5))
+            print("whole run, %s, 4K BMP: globe --render %.0f ms CPU, xplanet %.0f ms: %.3f"
+                  % (name, mine * 1000, theirs * 1000, mine / theirs))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,5 +1,6 @@
 // The shaded globe: an orthographic view of the Earth from the plane of the
-// equator, north up, lit by the Sun for the clock's date and time.
+// equator (or from the latitude the looks name), north up, lit by the Sun
+// for the clock's date and time.
 #pragma once
 #include "picture/picture.h"
 #include "platform/system.h"
