@@ -91,7 +91,9 @@ void drawLabel(const Picture& p, const std::string& text, int64_t column, int64_
   for (uint32_t c : points) {
     if (FT_Load_Char(f.face, c, FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot g = f.face->glyph;
-    for (unsigned y = 0; y < g->bitmap.rows; ++y)
+    // Only grey coverage, a byte a pixel (a bitmap font's mono glyphs are not).
+    const bool grey = g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && g->bitmap.pitch >= static_cast<int>(g->bitmap.width);
+    for (unsigned y = 0; grey && y < g->bitmap.rows; ++y)
       for (unsigned x = 0; x < g->bitmap.width; ++x) {
         const int tx = pen + g->bitmap_left + static_cast<int>(x), ty = outline + ascent - g->bitmap_top + static_cast<int>(y);
         if (tx < 0 || tx >= w || ty < 0 || ty >= h) continue;

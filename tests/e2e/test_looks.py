@@ -142,6 +142,12 @@ class LooksTest(ProgramTest):
         self.assertTrue(all(right < x < right + 400 for x, _ in letters), letters[:5])
         needed = subprocess.run(["readelf", "-d", os.path.join(BIN, "globe")], capture_output=True, text=True).stdout
         self.assertIn("libfreetype.so", needed)
+        # No font to be had: said in one line, the picture made without the label.
+        self.write("fonts.conf", b"<?xml version='1.0'?><fontconfig></fontconfig>")
+        self.env["FONTCONFIG_FILE"] = os.path.join(self.dir, "fonts.conf")
+        self.assertEqual(self.render("bare.png", size="640x400"),
+                         (0, ["globe: Labels: no font found (fontconfig; fonts-dejavu-core has one)"]))
+        self.assertEqual(self.pixels("bare.png")[0], (640, 400))
 
     def test_smooth_4k_has_no_map_pixel_blocks(self):
         def blocks(name):
