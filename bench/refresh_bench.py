@@ -93,11 +93,13 @@ def main():
 
         globe = [os.path.join(BUILD, "globe"), "--render", "picture.bmp", "--at", "2026-06-21T18:00Z",
                  "--size", SIZE]
-        theirs = statistics.median(run_cpu(xplanet(1), work) for _ in range(3))
+        # Medians of several whole runs: the kernel's share (clearing and
+        # copying 25 MB) varies from run to run on a VM.
+        theirs = statistics.median(run_cpu(xplanet(1), work) for _ in range(5))
         for name, looks in (("every look on", LOOKS), ("and seen from 47 N, labelled", LOOKS + FROM_47N)):
             with open(os.path.join(work, "heliorama.conf"), "w") as f:
                 f.write(looks)
-            mine = statistics.median(run_cpu(globe, work) for _ in range(5))
+            mine = statistics.median(run_cpu(globe, work) for _ in range(9))
             print("whole run, %s, 4K BMP: globe --render %.0f ms CPU, xplanet %.0f ms: %.3f"
                   % (name, mine * 1000, theirs * 1000, mine / theirs))
     finally:
