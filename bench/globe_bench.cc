@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "picture/backdrop.h"
-#include "picture/bitmap.h"
 #include "picture/frame.h"
 #include "picture/earthmap.h"
 #include "picture/globe.h"
@@ -142,10 +141,16 @@ void BM_WholeImage(benchmark::State& state) {
   for (int k = 0; k < monitors; ++k) layout.monitors.push_back({"", k * width, 0, width, height});
   Frame memory;
   std::string why;
+  std::vector<DesktopPicture> shown;
   const auto refresh = [&] {
-    const std::vector<DesktopPicture> pictures = memory.draw(picture, layout, kWhen, imagePath, &why);
-    for (const DesktopPicture& p : pictures) writeImageFile(p);
+    // As the image cycle does: drawn into the files, named, shown, and the
+    // previous frame's files kept to be drawn into again.
+    const std::vector<DesktopPicture> pictures = memory.draw(picture, layout, kWhen, imagePath, &why, true);
+    if (!memory.commit(&why)) state.SkipWithError(why.c_str());
     if (desktop && !desktopShow(desktop, pictures)) state.SkipWithError(desktopError().c_str());
+    memory.release();
+    memory.retire(shown);
+    shown = pictures;
   };
   const auto first = std::chrono::steady_clock::now();
   refresh();
@@ -161,6 +166,7 @@ void BM_WholeImage(benchmark::State& state) {
   unsetenv("HELIORAMA_DESKTOP");
   unsetenv("DISPLAY");
   unlink(log.c_str());
+  memory.removeSpares();
   unlink(imagePath.c_str());
   unlink(list.c_str());
   if (chdir(old) != 0) state.SkipWithError("cannot go back");
@@ -188,7 +194,8 @@ void BM_LooksImage(benchmark::State& state) {
   picture.settings.cityDiameter = 0;
   Frame memory;
   for (auto _ : state) {
-    for (const DesktopPicture& p : memory.draw(picture, layout, kWhen, path, &why)) writeImageFile(p);
+    memory.draw(picture, layout, kWhen, path, &why);
+    memory.commit(&why);
   }
   unlink(path.c_str());
   nightMap.release();

@@ -18,7 +18,6 @@
 #include "platform/session.h"
 #include "platform/thread.h"
 #include "platform/system.h"
-#include "picture/bitmap.h"
 #include "globe/conf_file.h"
 #include "picture/frame.h"
 #include "picture/label.h"
@@ -145,11 +144,12 @@ bool mapProblemShown = false;
 // The memory of the pictures made, held until the desktop and files have them.
 Frame pictureMemory;
 
-// Whether a picture's file was written: a stop is false; a failure ends
-// globe with its message.
-bool written(ImageWrite result) {
-  if (result == ImageWrite::kCannotOpen || result == ImageWrite::kCannotWrite) fatalError(imageWriteError(result));
-  return result == ImageWrite::kWritten;
+// A fatal error met while making a frame: its files, drawn or spare, go
+// first (the error ends the process at once).
+[[noreturn]] void endWith(const char* message) {
+  pictureMemory.release();
+  pictureMemory.removeSpares();
+  fatalError(message);
 }
 
 // The first reason the wallpaper cannot change, shown once and kept; in
@@ -308,15 +308,16 @@ std::vector<DesktopPicture> runImageCycle() {
     DATETIME now;
     DosGetDateTime(&now);
     std::string why;
-    std::vector<DesktopPicture> frame = pictureMemory.draw(currentPicture(), layout, now, imagePath, &why);
-    if (!why.empty()) fatalError(why.c_str());
-    // A frame cut short by a stop is neither written nor shown.
-    bool made = !quitRequested;
-    for (const DesktopPicture& p : frame) made = made && written(writeImageFile(p, &quitRequested));
+    // Drawn straight into the image files.
+    std::vector<DesktopPicture> frame = pictureMemory.draw(currentPicture(), layout, now, imagePath, &why, true);
+    if (!why.empty()) endWith(why.c_str());
+    // A frame cut short by a stop is neither named nor shown.
+    const bool made = !quitRequested && !frame.empty();
+    if (made && !pictureMemory.commit(&why)) endWith(why.c_str());
     if (made && !looks.lockPicture.empty()) writeLockPicture(layout, frame);
     if (made && (!desktopObject || desktopTook(desktopShow(desktopObject, frame)))) {
       if (shown.empty()) removeEarlierImages(frame);
-      removeImages(shown);
+      pictureMemory.retire(shown);  // the next frame is drawn in their files
       shown = frame;
       for (DesktopPicture& p : shown) p.rows = nullptr;  // the files stay; the memory is the next frame's
     } else {
@@ -469,6 +470,7 @@ int globeMain() {
   DosSleep(1000);
 
   stop(runImageCycle());
+  pictureMemory.removeSpares();
   endScreenSaverWatch();
   consoleInterrupt(false);  // the panel may still wait for a key
   panel.join();

@@ -12,7 +12,6 @@
 #include "globe/driver.h"
 #include "globe/settings.h"
 #include "globe/state.h"
-#include "picture/bitmap.h"
 #include "picture/frame.h"
 #include "picture/label.h"
 #include "picture/png_file.h"
@@ -108,11 +107,9 @@ int renderOnce(int argc, char** argv) {
   Frame frame;
   const std::vector<DesktopPicture> pictures = frame.draw(currentPicture(), layout, dateTimeOf(when, 0), file, &why);
   if (pictures.empty()) fatalError(why.c_str());
-  const DesktopPicture& p = pictures.front();
   if (endsWith(file, ".bmp")) {
-    // A failure ends globe with its message.
-    if (const ImageWrite w = writeImageFile(p); w != ImageWrite::kWritten) fatalError(imageWriteError(w));
-  } else if (!writePngFile(p, &why)) {
+    if (!frame.commit(&why)) fatalError(why.c_str());
+  } else if (!writePngFile(pictures.front(), &why)) {
     return fail(why);
   }
   maps.release();

@@ -50,15 +50,69 @@ std::string picturePath(const std::string& path, size_t k) {
   return path.substr(0, dot) + "-" + std::to_string(k + 1) + path.substr(dot);
 }
 
-bool Frame::allocate(Canvas* c, int width, int height, std::string* why) {
-  c->stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-  if (!c->memory.take(c->stride * height)) {
-    *why = "Not enough memory for the image";
-    return false;
+bool Frame::allocate(Canvas* c, int width, int height, std::string* why, const std::string& path, bool inFile) {
+  c->stride = bitmapRowBytes(width);
+  const size_t bytes = c->stride * height;
+  c->path = path;
+  if (!inFile) {
+    // Room for the header before the rows: the file is written in one piece.
+    if (!c->memory.take(kBitmapHeaderSize + bytes)) {
+      *why = "Not enough memory for the image";
+      return false;
+    }
+    bitmapHeader(width, height, c->memory.data());
+    c->rows = c->memory.data() + kBitmapHeaderSize;
+    c->zero = true;
+  } else {
+    // The image file itself: its header, then the rows.
+    switch (c->file.open(path, kBitmapHeaderSize + bytes, &spares_)) {
+      case FileMade::kMade:
+        break;
+      case FileMade::kCannotOpen:
+        *why = kCannotOpenImage;
+        return false;
+      case FileMade::kNoRoom:
+        *why = kCannotWriteImage;
+        return false;
+    }
+    bitmapHeader(width, height, c->file.data());
+    c->rows = c->file.data() + kBitmapHeaderSize;
+    c->zero = c->file.fresh();
+    // A spare file of this size may have held another width: its padding
+    // made zero again.
+    const size_t padding = c->stride - static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height && padding && !c->zero; ++y) memset(c->rows + c->stride * (y + 1) - padding, 0, padding);
   }
   c->width = width;
   c->height = height;
   return true;
+}
+
+bool Frame::commit(std::string* why) {
+  const auto name = [&](Canvas* c) {
+    if (c->path.empty()) return true;  // a monitor's picture placed in the spanned one
+    if (c->file.data()) {
+      if (c->file.commit()) return true;
+      *why = kCannotWriteImage;
+      return false;
+    }
+    ReplacingFile file;
+    if (!file.open(c->path)) {
+      *why = kCannotOpenImage;
+      return false;
+    }
+    if (file.write(c->memory.data(), kBitmapHeaderSize + c->stride * c->height) && file.commit()) return true;
+    *why = kCannotWriteImage;
+    return false;
+  };
+  if (spanning_.rows && !name(&spanning_)) return false;
+  for (Canvas& c : drawn_)
+    if (!name(&c)) return false;
+  return true;
+}
+
+void Frame::retire(const std::vector<DesktopPicture>& pictures) {
+  for (const DesktopPicture& p : pictures) spares_.retire(p.path);
 }
 
 namespace {
@@ -69,6 +123,7 @@ struct Area {
   uint8_t* rows;
   size_t stride;
   int width, height;
+  bool zero;  // every pixel zero
 };
 
 void drawOn(Picture* p, const Area& a, int32_t margin) {
@@ -79,11 +134,10 @@ void drawOn(Picture* p, const Area& a, int32_t margin) {
   p->frameBuffer = a.rows;
 }
 
-// A picture composed on memory fresh from the system, or filled with the
-// background colour already.
+// A picture composed on its area.
 bool composeOn(Picture* p, const Area& a, const DATETIME& now, std::string* why) {
   drawOn(p, a, marginFor(*p, a.width, a.height));
-  p->frameIsZero = true;
+  p->frameIsZero = a.zero;
   const bool ok = composeFrame(p, now, why);
   p->frameIsZero = false;
   return ok;
@@ -93,7 +147,7 @@ bool composeOn(Picture* p, const Area& a, const DATETIME& now, std::string* why)
 Area placeOf(const Area& span, const Monitor& m) {
   const int bottom = span.height - m.y - m.height;
   return {span.rows + static_cast<size_t>(bottom) * span.stride + static_cast<size_t>(m.x) * 3, span.stride, m.width,
-          m.height};
+          m.height, false};
 }
 
 bool inside(const Area& span, const Monitor& m) {
@@ -123,11 +177,12 @@ void place(const Area& span, const Area& from, const Monitor& m) {
 // inside and alone (no copy), a later one of the same size copied from it;
 // one that overlaps another or reaches outside drawn apart and placed, the
 // later monitors over the earlier ones.
-bool Frame::drawSpanned(Picture* p, const DesktopLayout& layout, const DATETIME& now, std::string* why) {
-  if (!allocate(&spanning_, layout.width, layout.height, why)) return false;
-  const Area span = {spanning_.memory.data(), spanning_.stride, spanning_.width, spanning_.height};
+bool Frame::drawSpanned(Picture* p, const DesktopLayout& layout, const DATETIME& now, const std::string& path,
+                        bool asFiles, std::string* why) {
+  if (!allocate(&spanning_, layout.width, layout.height, why, path, asFiles)) return false;
+  const Area span = {spanning_.rows, spanning_.stride, spanning_.width, spanning_.height, spanning_.zero};
   drawOn(p, span, 0);
-  p->frameIsZero = true;
+  p->frameIsZero = span.zero;
   fillBackground(*p);  // where no monitor is
   p->frameIsZero = false;
   std::vector<std::pair<const Monitor*, Area>> sources;  // the first picture of each size
@@ -149,7 +204,7 @@ bool Frame::drawSpanned(Picture* p, const DesktopLayout& layout, const DATETIME&
     if (!source) {
       Canvas& apart = drawn_.emplace_back();
       if (!allocate(&apart, m.width, m.height, why)) return false;
-      const Area area = {apart.memory.data(), apart.stride, apart.width, apart.height};
+      const Area area = {apart.rows, apart.stride, apart.width, apart.height, apart.zero};
       if (!composeOn(p, area, now, why)) return false;
       sources.emplace_back(&m, area);
       source = &sources.back().second;
@@ -179,27 +234,33 @@ void Frame::release() {
 }
 
 std::vector<DesktopPicture> Frame::draw(const Picture& with, const DesktopLayout& layout, const DATETIME& now,
-                                        const std::string& path, std::string* why) {
+                                        const std::string& path, std::string* why, bool asFiles) {
   release();
   Picture p = with;
   const Monitor& first = layout.monitors.front();
+  std::vector<DesktopPicture> pictures;
   if (layout.spanned && !(layout.monitors.size() == 1 && first.x == 0 && first.y == 0 &&
                           first.width == layout.width && first.height == layout.height)) {
-    if (!drawSpanned(&p, layout, now, why)) return {};
-    return {{spanning_.memory.data(), spanning_.width, spanning_.height, path, spanning_.stride}};
+    if (drawSpanned(&p, layout, now, path, asFiles, why))
+      pictures.push_back({spanning_.rows, spanning_.width, spanning_.height, path, spanning_.stride});
+  } else {
+    // Each size once, in the order of the monitors: the first monitor's is
+    // the first picture.
+    bool ok = true;
+    for (const Monitor& m : layout.monitors) {
+      const auto same = [&](const Canvas& c) { return c.width == m.width && c.height == m.height; };
+      if (!ok || std::any_of(drawn_.begin(), drawn_.end(), same)) continue;
+      ok = allocate(&drawn_.emplace_back(), m.width, m.height, why, picturePath(path, drawn_.size()), asFiles);
+    }
+    for (const Canvas& c : drawn_) {
+      if (!ok || p.stopped()) break;
+      ok = composeOn(&p, {c.rows, c.stride, c.width, c.height, c.zero}, now, why);
+      if (ok) pictures.push_back({c.rows, c.width, c.height, picturePath(path, pictures.size()), c.stride});
+    }
+    if (!ok) pictures.clear();
   }
-  // Each size once, in the order of the monitors: the first monitor's is
-  // the first picture.
-  for (const Monitor& m : layout.monitors) {
-    const auto same = [&](const Canvas& c) { return c.width == m.width && c.height == m.height; };
-    if (std::any_of(drawn_.begin(), drawn_.end(), same)) continue;
-    if (!allocate(&drawn_.emplace_back(), m.width, m.height, why)) return {};
-  }
-  std::vector<DesktopPicture> pictures;
-  for (const Canvas& c : drawn_) {
-    if (p.stopped()) break;
-    if (!composeOn(&p, {c.memory.data(), c.stride, c.width, c.height}, now, why)) return {};
-    pictures.push_back({c.memory.data(), c.width, c.height, picturePath(path, pictures.size()), c.stride});
-  }
+  if (pictures.empty()) release();  // a frame that failed holds nothing
+  // Spares of sizes this layout no longer has.
+  spares_.removeAll();
   return pictures;
 }

@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "desktop/desktop.h"
+#include "shared/bmp_layout.h"
 #include "picture/picture.h"
+#include "platform/files.h"
 #include "platform/system.h"
+
+/// An image file's failures, as globe tells them.
+constexpr char kCannotOpenImage[] = "Error opening output file";
+constexpr char kCannotWriteImage[] = "Error writing output file";
 
 /// Composes one picture in the pixels `picture` names (its margin set),
 /// for the given date and time: background, stars, globe, city markers.
@@ -38,24 +44,43 @@ class Frame {
  public:
   /// Draws the pictures for `layout` at `now` with what `with` holds
   /// (its pixels are the frame's), named after `path`, rows padded to four
-  /// bytes as the image file has them. Empty, with the reason in *why, when
-  /// memory runs out or the city list cannot be opened; empty or short
-  /// when a stop is asked for.
+  /// bytes as the image file has them. With `asFiles`, each picture is
+  /// drawn straight into its image file (a temporary one until commit(),
+  /// or a retired one drawn into again), else in memory. Empty, with the reason in *why, when memory runs out,
+  /// a file cannot be made or the city list cannot be opened; empty or
+  /// short when a stop is asked for.
   std::vector<DesktopPicture> draw(const Picture& with, const DesktopLayout& layout, const DATETIME& now,
-                                   const std::string& path, std::string* why);
+                                   const std::string& path, std::string* why, bool asFiles = false);
+  /// Gives the pictures their files: those drawn in files their names,
+  /// those in memory written, each replacing its file whole. False, with
+  /// globe's message in *why, if one cannot be.
+  bool commit(std::string* why);
+  /// Takes the files of pictures done with away from their names, to be
+  /// drawn again in place by a later frame of the same sizes.
+  void retire(const std::vector<DesktopPicture>& pictures);
+  /// The memory given back; files drawn but not committed are removed.
   void release();
+  /// The files retired and not drawn again removed.
+  void removeSpares() { spares_.removeAll(); }
 
  private:
-  // A picture's memory: rows padded to four bytes as the image file has
-  // them, so that the file is written from it in one piece.
+  // A picture's memory, in memory or in its file: rows padded to four
+  // bytes as the image file has them.
   struct Canvas {
     int width = 0, height = 0;
     size_t stride = 0;
-    PageMemory memory;
+    uint8_t* rows = nullptr;
+    bool zero = false;  // whether every pixel is zero
+    std::string path;   // its file; empty for a picture placed in another
+    PageMemory memory;  // the header, then the rows
+    MappedFile file;
   };
-  bool allocate(Canvas* c, int width, int height, std::string* why);
-  bool drawSpanned(Picture* p, const DesktopLayout& layout, const DATETIME& now, std::string* why);
+  bool allocate(Canvas* c, int width, int height, std::string* why, const std::string& path = {},
+                bool inFile = false);
+  bool drawSpanned(Picture* p, const DesktopLayout& layout, const DATETIME& now, const std::string& path,
+                   bool asFiles, std::string* why);
 
   std::vector<Canvas> drawn_;  // one per monitor size
   Canvas spanning_;
+  SpareFiles spares_;
 };

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,34 +234,64 @@ size_t readFully(int fd, void* data, size_t size) {
 
 ReplacingFile::~ReplacingFile() { abandon(); }
 
+namespace {
+
+// Locks the file now at `path`, if it is a regular file (deny read-write);
+// a symlink there is not opened (O_NOFOLLOW) and simply gets replaced.
+// -1 when there is none, -2 when another holds it.
+int lockTarget(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+// A hidden name of fixed length beside `path`: a name near the length limit
+// still gets its temporary file, and desktops do not show it.
+std::string hiddenNameBeside(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".heliorama-XXXXXX";
+}
+
+// Creates a temporary file beside `path`, locked while it is written (see
+// removeStaleTemporaries), with the usual 0644 less umask; -1 on failure.
+int createTemporary(const std::string& path, std::string* temp) {
+  const std::string pattern = hiddenNameBeside(path);
+  std::vector<char> name(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  *temp = name.data();
+  flock(fd, LOCK_EX | LOCK_NB);
+  // mkostemp makes the file private (0600).
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  return fd;
+}
+
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
 bool ReplacingFile::open(const std::string& path) {
   abandon();
   path_ = path;
   failed_ = false;
-  // Lock the file now at the target, if it is a regular file; a symlink
-  // there is not opened (O_NOFOLLOW) and simply gets replaced.
-  lockFd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lockFd_);
+  lockFd_ = lockTarget(path);
+  if (lockFd_ == -2) {
     lockFd_ = -1;
     return false;
   }
-  // A hidden name of fixed length beside the target: a name near the length
-  // limit still gets its temporary file, and desktops do not show it.
-  const size_t slash = path.rfind('/');
-  const std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".heliorama-XXXXXX";
-  std::vector<char> name(temp.c_str(), temp.c_str() + temp.size() + 1);
-  fd_ = mkostemp(name.data(), O_CLOEXEC);
+  fd_ = createTemporary(path, &temp_);
   if (fd_ < 0) {
     abandon();
     return false;
   }
-  temp_ = name.data();
-  flock(fd_, LOCK_EX | LOCK_NB);  // being written: see removeStaleTemporaries
-  // mkostemp makes the file private (0600); give it the usual 0644 less umask.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
   return true;
 }
 
@@ -275,22 +307,6 @@ bool ReplacingFile::write(const void* data, size_t size) {
     }
   }
   return !failed_;
-}
-
-bool ReplacingFile::write(const void* first, size_t firstSize, const void* second, size_t secondSize) {
-  iovec pieces[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
-  ssize_t n;
-  do n = writev(fd_, pieces, 2);
-  while (n < 0 && errno == EINTR && !failed_);
-  if (n < 0 || failed_) {
-    failed_ = true;
-    return false;
-  }
-  // What a short write left, piece by piece.
-  const size_t done = static_cast<size_t>(n);
-  if (done < firstSize)
-    return write(static_cast<const char*>(first) + done, firstSize - done) && write(second, secondSize);
-  return write(static_cast<const char*>(second) + (done - firstSize), secondSize - (done - firstSize));
 }
 
 bool ReplacingFile::commit() {
@@ -323,4 +339,113 @@ bool readLine(int fd, std::string* line) {
 
 void closeDescriptor(int fd) {
   if (fd >= 0) close(fd);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept { *this = std::move(other); }
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    release();
+    std::swap(path_, other.path_);
+    std::swap(temp_, other.temp_);
+    std::swap(fd_, other.fd_);
+    std::swap(lockFd_, other.lockFd_);
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(fresh_, other.fresh_);
+  }
+  return *this;
+}
+
+FileMade MappedFile::open(const std::string& path, size_t size, SpareFiles* spares) {
+  release();
+  path_ = path;
+  size_ = size;
+  lockFd_ = lockTarget(path);
+  if (lockFd_ == -2) {
+    lockFd_ = -1;
+    return FileMade::kCannotOpen;
+  }
+  fresh_ = !(spares && spares->take(path, size, &temp_, &fd_));
+  if (fresh_) {
+    fd_ = createTemporary(path, &temp_);
+    if (fd_ < 0) {
+      release();
+      return FileMade::kCannotOpen;
+    }
+    // The room taken now: a write into the memory can then never fail
+    // (which the system would tell with a signal).
+    if (posix_fallocate(fd_, 0, static_cast<off_t>(size)) != 0) {
+      release();
+      return FileMade::kNoRoom;
+    }
+  }
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED) {
+    release();
+    return FileMade::kNoRoom;
+  }
+  data_ = static_cast<uint8_t*>(p);
+  return FileMade::kMade;
+}
+
+bool MappedFile::commit() {
+  if (temp_.empty() || rename(temp_.c_str(), path_.c_str()) != 0) return false;
+  temp_.clear();
+  return true;
+}
+
+void MappedFile::release() {
+  if (data_) munmap(data_, size_);
+  data_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
+}
+
+bool SpareFiles::retire(const std::string& path) {
+  // Only where a file is written again in place, in the blocks it has: on
+  // a copy-on-write file system a write into the memory could find no room.
+  struct statfs fs;
+  const bool inPlace = statfs(path.c_str(), &fs) == 0 &&
+                       (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC);
+  const int fd = inPlace ? ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1;
+  struct stat st;
+  std::string hidden;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const int placeholder = createTemporary(path, &hidden);
+    if (placeholder >= 0) {
+      ::close(placeholder);
+      if (rename(path.c_str(), hidden.c_str()) == 0) {
+        spares_.push_back({hidden, static_cast<size_t>(st.st_size), fd});
+        return true;
+      }
+      unlink(hidden.c_str());
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return unlink(path.c_str()) == 0;
+}
+
+bool SpareFiles::take(const std::string& path, size_t size, std::string* name, int* fd) {
+  const std::string directory = directoryOf(path);
+  for (auto s = spares_.begin(); s != spares_.end(); ++s) {
+    if (s->size != size || directoryOf(s->path) != directory) continue;
+    *name = s->path;
+    *fd = s->fd;
+    spares_.erase(s);
+    return true;
+  }
+  return false;
+}
+
+void SpareFiles::removeAll() {
+  for (const Spare& s : spares_) {
+    unlink(s.path.c_str());
+    ::close(s.fd);
+  }
+  spares_.clear();
 }

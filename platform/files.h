@@ -8,6 +8,7 @@
 // at the target is replaced, not followed.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -135,6 +136,72 @@ bool readLine(int fd, std::string* line);
 /// Closes a descriptor a call here handed out.
 void closeDescriptor(int fd);
 
+class SpareFiles;
+
+/// How a MappedFile's opening went.
+enum class FileMade { kMade, kCannotOpen, kNoRoom };
+
+/// A file whose bytes are written in memory (a picture drawn straight into
+/// it): a temporary file beside the target, or a spare one of the same
+/// size, mapped with its room taken first, so that no write can fail
+/// later; commit() makes it the target, and the memory stays until
+/// release(). One not committed is removed.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile() { release(); }
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  /// kCannotOpen when the target is locked or the directory unwritable,
+  /// kNoRoom when the file system has no room for `size` bytes.
+  FileMade open(const std::string& path, size_t size, SpareFiles* spares = nullptr);
+  uint8_t* data() const { return data_; }
+  /// Whether every byte is zero (a new file, not a spare).
+  bool fresh() const { return fresh_; }
+  /// Names the file as the target, replacing what is there; false if not.
+  bool commit();
+  void release();
+
+ private:
+  std::string path_, temp_;
+  int fd_ = -1, lockFd_ = -1;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool fresh_ = false;
+};
+
+/// Files done with, kept under hidden names beside them to be written again
+/// in place: the system keeps their pages and their blocks, so the next
+/// file of the same size takes no fresh memory and no new room. Kept only
+/// on file systems that write in place (ext4, XFS, tmpfs); elsewhere a
+/// retired file is removed. All are removed when it goes.
+class SpareFiles {
+ public:
+  SpareFiles() = default;
+  ~SpareFiles() { removeAll(); }
+  SpareFiles(const SpareFiles&) = delete;
+  SpareFiles& operator=(const SpareFiles&) = delete;
+
+  /// Takes the file at `path` (one of ours) away from that name; false when
+  /// nothing was there.
+  bool retire(const std::string& path);
+  /// A spare of `size` bytes in the directory of `path`: its name and its
+  /// descriptor (locked, now the caller's); false when there is none.
+  bool take(const std::string& path, size_t size, std::string* name, int* fd);
+  void removeAll();
+
+ private:
+  struct Spare {
+    std::string path;
+    size_t size;
+    int fd;
+  };
+  std::vector<Spare> spares_;
+};
+
 /// Writes a file that replaces path as a whole when committed.
 class ReplacingFile {
  public:
@@ -148,8 +215,6 @@ class ReplacingFile {
   bool open(const std::string& path);
   /// Appends bytes; false (and the commit will fail) on a short write.
   bool write(const void* data, size_t size);
-  /// Appends two pieces with one system call where the system takes them.
-  bool write(const void* first, size_t firstSize, const void* second, size_t secondSize);
   /// Makes the new content the target. False if anything failed.
   bool commit();
   /// Drops the temporary file; the target stays as it was.

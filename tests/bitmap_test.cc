@@ -1,6 +1,8 @@
-#include "picture/bitmap.h"
+// The image files: the BMP header, and pictures drawn straight into their
+// files (a temporary one until named, a retired one drawn into again).
+#include <sys/stat.h>
 
-#include "globe/state.h"
+#include "picture/frame.h"
 #include "test_util.h"
 
 namespace {
@@ -24,48 +26,98 @@ TEST_F(BitmapTest, HeaderBytesFor1024x768) {
   EXPECT_EQ(std::vector<uint8_t>(header, header + sizeof header), expected);
 }
 
-TEST_F(BitmapTest, FileAppearsWholeOrNotAtAll) {
-  std::vector<uint8_t> frame(4 * 4 * 3 + 1, 9);
+// A picture of one colour (a globe too small to draw: only the background).
+struct FilesTest : InTempDir {
+  Picture p;
+  Frame frame;
+  std::string why;
+  const DATETIME when = {12, 0, 0, 0, 21, 6, 2026};
+
+  FilesTest() {
+    p.settings.globeMargin = 100;
+    p.settings.backgroundBlue = 7;
+    p.settings.backgroundGreen = 8;
+    p.settings.backgroundRed = 9;
+  }
+  std::vector<DesktopPicture> draw(int width, int height, const std::string& name, bool inFiles = true) {
+    p.screenHeight = height;
+    const DesktopLayout layout = {width, height, false, {{"", 0, 0, width, height}}};
+    return frame.draw(p, layout, when, dir + "/" + name, &why, inFiles);
+  }
+  // The file a width x height picture of the background must be.
+  static std::vector<uint8_t> expected(int width, int height) {
+    std::vector<uint8_t> bytes(kBitmapHeaderSize);
+    bitmapHeader(width, height, bytes.data());
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) bytes.insert(bytes.end(), {7, 8, 9});
+      bytes.resize(bytes.size() + bitmapRowBytes(width) - static_cast<size_t>(width) * 3, 0);
+    }
+    return bytes;
+  }
+  size_t hiddenFiles() { return std::stoul(runCommand("ls -A | grep -c '^.heliorama-' || true")); }
+};
+
+// Drawn in its file or in memory (as --render does), a picture replaces
+// its file whole when committed, and not at all before.
+TEST_F(FilesTest, APictureIsNamedWholeOrNotAtAll) {
   writeBytes("target", {1});
-  const std::string path = dir + "/ZGLOB001.BMP";
-  ASSERT_EQ(symlink("target", path.c_str()), 0);
-  writeImageFile({frame.data(), 4, 4, path});
-  EXPECT_EQ(readBytes("target"), std::vector<uint8_t>{1});
-  EXPECT_EQ(readBytes(path).size(), 26u + 48);
-  EXPECT_EQ(runCommand("ls -A | grep -c heliorama-"), "0\n");  // no temporary left behind
-}
-
-// Rows come padded to four bytes in the file however the picture holds
-// them: in one piece from rows padded as the file has them, gathered from
-// tight ones or from a wider picture's.
-TEST_F(BitmapTest, RowsArePaddedWhateverTheStride) {
-  const int width = 5, height = 3;  // 15 bytes a row, 16 in the file
-  std::vector<uint8_t> expected;
-  for (int y = 0; y < height; ++y) {
-    for (int k = 0; k < width * 3; ++k) expected.push_back(static_cast<uint8_t>(y * 40 + k + 1));
-    expected.push_back(0);
-  }
-  for (const size_t stride : {15, 16, 21}) {
-    // Padding a picture holds as the file's is zero, as a frame's is.
-    std::vector<uint8_t> rows(stride * height, stride == 16 ? 0 : 0xEE);
-    for (int y = 0; y < height; ++y)
-      for (int k = 0; k < width * 3; ++k) rows[y * stride + k] = static_cast<uint8_t>(y * 40 + k + 1);
-    const std::string path = dir + "/ZGLOB002.BMP";
-    ASSERT_EQ(writeImageFile({rows.data(), width, height, path, stride}), ImageWrite::kWritten);
-    const std::vector<uint8_t> file = readBytes(path);
-    ASSERT_EQ(file.size(), kBitmapHeaderSize + expected.size()) << stride;
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + kBitmapHeaderSize, file.end()), expected) << stride;
+  for (const bool inFiles : {true, false}) {
+    ASSERT_EQ(symlink("target", "ZGLOB001.BMP"), 0);
+    ASSERT_EQ(draw(5, 3, "ZGLOB001.BMP", inFiles).size(), 1u) << why;
+    EXPECT_EQ(readBytes("ZGLOB001.BMP"), std::vector<uint8_t>{1});  // not yet named: the symlink as it was
+    EXPECT_EQ(hiddenFiles(), inFiles ? 1u : 0u);
+    ASSERT_TRUE(frame.commit(&why)) << why;
+    EXPECT_EQ(readBytes("target"), std::vector<uint8_t>{1});  // replaced, not followed
+    EXPECT_EQ(readBytes("ZGLOB001.BMP"), expected(5, 3)) << inFiles;
+    frame.release();
+    EXPECT_EQ(hiddenFiles(), 0u);
+    // One not named (a stop) leaves nothing.
+    ASSERT_EQ(draw(5, 3, "ZGLOB002.BMP", inFiles).size(), 1u);
+    frame.release();
+    EXPECT_EQ(runCommand("ls -A"), "ZGLOB001.BMP\ntarget\n");
+    ASSERT_EQ(unlink("ZGLOB001.BMP"), 0);
   }
 }
 
-TEST_F(BitmapTest, AnUncreatableFileIsToldAndAStopWritesNothing) {
-  std::vector<uint8_t> frame(4 * 4 * 3 + 1, 9);
-  const ImageWrite w = writeImageFile({frame.data(), 4, 4, "/nonexistent-dir/ZGLOB000.BMP"});
-  EXPECT_EQ(w, ImageWrite::kCannotOpen);
-  EXPECT_STREQ(imageWriteError(w), "Error opening output file");
-  const std::atomic<uint8_t> stop{1};
-  EXPECT_EQ(writeImageFile({frame.data(), 4, 4, "stopped.bmp"}, &stop), ImageWrite::kStopped);
-  EXPECT_NE(access("stopped.bmp", F_OK), 0);
+// A retired file is drawn into again, in place, by the next picture of
+// its size, whatever its width: 4 x 4 and 5 x 3 both take 48 bytes of
+// rows, the 5-pixel rows with a zero byte of padding each.
+TEST_F(FilesTest, ARetiredFileIsDrawnIntoAgainWithItsPaddingZero) {
+  ASSERT_EQ(draw(4, 4, "ZGLOB000.BMP").size(), 1u) << why;
+  ASSERT_TRUE(frame.commit(&why));
+  frame.release();
+  struct stat first;
+  ASSERT_EQ(stat("ZGLOB000.BMP", &first), 0);
+  frame.retire({{nullptr, 4, 4, dir + "/ZGLOB000.BMP"}});
+  EXPECT_NE(access("ZGLOB000.BMP", F_OK), 0);
+  EXPECT_EQ(hiddenFiles(), 1u);
+
+  ASSERT_EQ(draw(5, 3, "ZGLOB001.BMP").size(), 1u) << why;
+  ASSERT_TRUE(frame.commit(&why));
+  frame.release();
+  struct stat second;
+  ASSERT_EQ(stat("ZGLOB001.BMP", &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);  // the same file, drawn again
+  EXPECT_EQ(readBytes("ZGLOB001.BMP"), expected(5, 3));
+  EXPECT_EQ(hiddenFiles(), 0u);
+
+  // A spare no picture of this layout fits goes with the next frame.
+  frame.retire({{nullptr, 5, 3, dir + "/ZGLOB001.BMP"}});
+  ASSERT_EQ(draw(6, 6, "ZGLOB002.BMP").size(), 1u) << why;
+  EXPECT_EQ(hiddenFiles(), 1u);  // the new picture's own, not yet named
+  frame.release();
+  frame.retire({{nullptr, 5, 3, dir + "/ZGLOB002.BMP"}});  // never named: nothing there
+  frame.removeSpares();
+  EXPECT_EQ(runCommand("ls -A"), "");
+}
+
+TEST_F(FilesTest, AFileThatCannotBeMadeIsTold) {
+  EXPECT_TRUE(draw(4, 4, "no-such-dir/ZGLOB000.BMP").empty());
+  EXPECT_EQ(why, kCannotOpenImage);
+  why.clear();
+  ASSERT_EQ(draw(4, 4, "no-such-dir/ZGLOB000.BMP", false).size(), 1u);
+  EXPECT_FALSE(frame.commit(&why));
+  EXPECT_EQ(why, kCannotOpenImage);
 }
 
 }  // namespace
