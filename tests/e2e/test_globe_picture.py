@@ -124,6 +124,35 @@ class GlobePictureTest(ProgramTest):
                 self.assertSamePicture(got, expected)
                 self.forget_run()
 
+    def test_a_refresh_draws_into_the_file_of_the_picture_before_last(self):
+        """The picture a refresh replaces is kept hidden and drawn into
+        again, in place, by the next one: the same file, the exact picture
+        in it; nothing hidden is left after the stop."""
+        settings = dict(cityDiameter=2, backgroundBlue=40)
+        when = (3, 20, 10, 0)
+        self.write("GLOBE.CFG", settings_file(**dict(DEFAULTS, **settings)))
+        self.write("users.nfo", city_list(CITIES))
+        self.env.update(HELIORAMA_SCREEN="162x100", TZ="UTC", LD_PRELOAD=FAKETIME,
+                        FAKETIME="@2026-03-20 10:00:00", FAKETIME_DONT_FAKE_MONOTONIC="1",
+                        ASAN_OPTIONS="verify_asan_link_order=0")
+        hidden = lambda: [n for n in os.listdir(self.dir) if n.startswith(".heliorama-")]
+        t = self.terminal()
+        t.start("globe")
+        self.wait_published(1)
+        t.wait_for("Status: sleeping")
+        first = os.stat(os.path.join(self.dir, "ZGLOB000.BMP")).st_ino
+        for n in (1, 2):
+            t.keys("r")
+            self.refreshed(t, "ZGLOB%03d.BMP" % n)
+            self.assertEqual(len(hidden()), 1)  # the one before, kept for the next
+        self.assertEqual(os.stat(os.path.join(self.dir, "ZGLOB002.BMP")).st_ino, first)
+        expected = reference.render(162, 100, dict(DEFAULTS, **settings), when, MAP, CITIES)
+        self.assertSamePicture(self.read("ZGLOB002.BMP"), expected)
+        os.kill(t.pid("globe"), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(hidden(), [])
+        self.assertEqual(self.files(), ["GLOBE.CFG"])
+
     def test_dark_night_side_at_midsummer(self):
         got, expected = self.picture((202, 120), dict(
             ambientLight=0, angleDegrees=200, globeMargin=5), (6, 21, 0, 0))
