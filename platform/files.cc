@@ -238,14 +238,15 @@ namespace {
 
 // Locks the file now at `path`, if it is a regular file (deny read-write);
 // a symlink there is not opened (O_NOFOLLOW) and simply gets replaced.
-// -1 when there is none, -2 when another holds it.
-int lockTarget(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -2;
+// *fd is -1 when there is none; false when another holds it.
+bool lockTarget(const std::string& path, int* fd) {
+  *fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (*fd >= 0 && flock(*fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return false;
   }
-  return fd;
+  return true;
 }
 
 // A hidden name of fixed length beside `path`: a name near the length limit
@@ -271,6 +272,17 @@ int createTemporary(const std::string& path, std::string* temp) {
   return fd;
 }
 
+// A temporary file not committed closed and removed, and the target's lock
+// let go.
+void dropTemporary(int* fd, std::string* temp, int* lockFd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+  if (!temp->empty()) unlink(temp->c_str());
+  temp->clear();
+  if (*lockFd >= 0) ::close(*lockFd);
+  *lockFd = -1;
+}
+
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -282,11 +294,7 @@ bool ReplacingFile::open(const std::string& path) {
   abandon();
   path_ = path;
   failed_ = false;
-  lockFd_ = lockTarget(path);
-  if (lockFd_ == -2) {
-    lockFd_ = -1;
-    return false;
-  }
+  if (!lockTarget(path, &lockFd_)) return false;
   fd_ = createTemporary(path, &temp_);
   if (fd_ < 0) {
     abandon();
@@ -319,14 +327,7 @@ bool ReplacingFile::commit() {
   return ok;
 }
 
-void ReplacingFile::abandon() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) unlink(temp_.c_str());
-  temp_.clear();
-  if (lockFd_ >= 0) ::close(lockFd_);
-  lockFd_ = -1;
-}
+void ReplacingFile::abandon() { dropTemporary(&fd_, &temp_, &lockFd_); }
 
 bool readLine(int fd, std::string* line) {
   line->clear();
@@ -361,11 +362,7 @@ FileMade MappedFile::open(const std::string& path, size_t size, SpareFiles* spar
   release();
   path_ = path;
   size_ = size;
-  lockFd_ = lockTarget(path);
-  if (lockFd_ == -2) {
-    lockFd_ = -1;
-    return FileMade::kCannotOpen;
-  }
+  if (!lockTarget(path, &lockFd_)) return FileMade::kCannotOpen;
   fresh_ = !(spares && spares->take(path, size, &temp_, &fd_));
   if (fresh_) {
     fd_ = createTemporary(path, &temp_);
@@ -398,12 +395,7 @@ bool MappedFile::commit() {
 void MappedFile::release() {
   if (data_) munmap(data_, size_);
   data_ = nullptr;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) unlink(temp_.c_str());
-  temp_.clear();
-  if (lockFd_ >= 0) ::close(lockFd_);
-  lockFd_ = -1;
+  dropTemporary(&fd_, &temp_, &lockFd_);
 }
 
 bool SpareFiles::retire(const std::string& path) {
