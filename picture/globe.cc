@@ -386,24 +386,83 @@ inline double fastAcos(double x) {
   return x < 0 ? M_PI - v : v;
 }
 
-// A row seen from another latitude: each pixel its own place on the globe.
+// A row seen from another latitude: each pixel its own place on the globe
+// and its own light. The map's place (the costly part) is worked out
+// exactly every kSpan pixels and in each span's middle; where the middle
+// lies within a 64th of a map pixel of the line between the ends, the
+// span takes its places from that line, else each pixel its own (near the
+// limb and the poles, where they bend). `places` is the caller's, reused from row to row.
+constexpr int64_t kSpan = 8;
+
 void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view, const GlobeRow& row,
-                          int64_t xFirst, int64_t xLast) {
+                          int64_t xFirst, int64_t xLast, std::vector<double>* places) {
   const double r = p.globeRadius, sRow = row.cosTheta;
   const double cosR = std::cos(p.globeRotation), sinR = std::sin(p.globeRotation);
   const double perPixel = 1 / r;
-  uint8_t* out = row.frameRow + xFirst * 3;
-  for (int64_t x = xFirst; x <= xLast; ++x, out += 3) {
-    const double across = static_cast<double>(x) * perPixel;
-    const double z = std::sqrt(std::max(0.0, 1 - across * across - sRow * sRow));
-    double cosT, toward;
-    view.toGlobe(sRow, z, &cosT, &toward);
-    const double sinTcosPhi = across * cosR - toward * sinR, sinTsinPhi = across * sinR + toward * cosR;
-    const double c = sinTsinPhi * p.sunC + cosT * p.sunA + sinTcosPhi * p.sunB;
+  // A 64th of a pixel of the largest map drawn, in turns and half turns.
+  uint32_t width = 0, height = 0;
+  for (const EarthMap* m : s.maps)
+    if (m && m->pixels) width = std::max(width, m->width), height = std::max(height, m->height);
+  const double nearLongitude = 1.0 / (64.0 * width), nearColatitude = 1.0 / (64.0 * height);
+  // The pixel's place on the screen's sphere and on the globe.
+  const auto at = [&](int64_t x, double* across, double* z, double* cosT, double* toward) {
+    *across = static_cast<double>(x) * perPixel;
+    *z = std::sqrt(std::max(0.0, 1 - *across * *across - sRow * sRow));
+    view.toGlobe(sRow, *z, cosT, toward);
+  };
+  // Its map place: longitude in turns, colatitude in half turns.
+  const auto place = [&](int64_t x, double* out) {
+    double across, z, cosT, toward;
+    at(x, &across, &z, &cosT, &toward);
     double phi = fastAtan2(toward, across) + p.globeRotation;
     phi += phi < 0 ? 6.2832 : 0;
     phi -= phi >= 6.2832 ? 6.2832 : 0;
-    const double longitude = phi * (1 / 6.2832), colatitude = fastAcos(cosT) * (1 / 3.1416);
+    out[0] = phi * (1 / 6.2832);
+    out[1] = fastAcos(cosT) * (1 / 3.1416);
+  };
+  // Within a quarter of the radius of the limb (seen from the viewer) the
+  // places bend too fast for a line: negative there.
+  const auto nearLimb = [&](int64_t x) {
+    const double across = static_cast<double>(x) * perPixel;
+    return 1 - across * across - sRow * sRow - 0.0625;
+  };
+  const size_t n = static_cast<size_t>(xLast - xFirst + 1);
+  places->resize(2 * n);
+  double* pl = places->data();
+  place(xFirst, pl);
+  for (int64_t x0 = xFirst; x0 < xLast;) {
+    const int64_t x1 = std::min(x0 + kSpan, xLast), mid = (x0 + x1) / 2;
+    double* a = pl + 2 * (x0 - xFirst);
+    double* b = pl + 2 * (x1 - xFirst);
+    place(x1, b);
+    double turn = b[0] - a[0];
+    turn += turn > 0.5 ? -1 : turn < -0.5 ? 1 : 0;  // across 0 and 1 turns
+    const auto line = [&](int64_t x, double* out) {
+      const double t = static_cast<double>(x - x0) / static_cast<double>(x1 - x0);
+      const double longitude = a[0] + turn * t;
+      out[0] = longitude < 0 ? longitude + 1 : longitude >= 1 ? longitude - 1 : longitude;
+      out[1] = a[1] + (b[1] - a[1]) * t;
+    };
+    double exact[2], guess[2];
+    place(mid, exact);
+    line(mid, guess);
+    double off = std::fabs(exact[0] - guess[0]);
+    off = std::min(off, 1 - off);
+    const bool straight = off <= nearLongitude && std::fabs(exact[1] - guess[1]) <= nearColatitude &&
+                          nearLimb(x0) > 0 && nearLimb(x1) > 0;
+    for (int64_t x = x0 + 1; x < x1; ++x) {
+      if (straight) line(x, pl + 2 * (x - xFirst));
+      else place(x, pl + 2 * (x - xFirst));
+    }
+    x0 = x1;
+  }
+  uint8_t* out = row.frameRow + xFirst * 3;
+  for (size_t k = 0; k < n; ++k, out += 3) {
+    double across, z, cosT, toward;
+    at(xFirst + static_cast<int64_t>(k), &across, &z, &cosT, &toward);
+    const double sinTcosPhi = across * cosR - toward * sinR, sinTsinPhi = across * sinR + toward * cosR;
+    const double c = sinTsinPhi * p.sunC + cosT * p.sunA + sinTcosPhi * p.sunB;
+    const double longitude = pl[2 * k], colatitude = pl[2 * k + 1];
     shade(s, c, [&](int m) {
       return s.smooth ? SmoothRow(*s.maps[m], colatitude).at(longitude)
                       : nearestColour(*s.maps[m], longitude, colatitude);
@@ -574,7 +633,7 @@ void drawGlobe(const Picture& p) {
         if (p.stopped()) return;
         if (tilted) {
           const auto [from, to] = columns(rows[k].w);
-          if (from <= to) paintRowFromLatitude(p, look, view, rows[k], from, to);
+          if (from <= to) paintRowFromLatitude(p, look, view, rows[k], from, to, &longitudes);
           continue;
         }
         if (xFirst > xLast) continue;

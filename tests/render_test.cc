@@ -687,6 +687,51 @@ TEST_F(LooksTest, TheViewFromALatitude) {
   EXPECT_FALSE(markerPlace(p, 0, 1023, &column, &row));
 }
 
+// The view from a latitude against its own projection, worked out here with
+// the library's atan2 and acos: on a map whose colours count its columns
+// and rows, each pixel shows the map pixel its place falls on (a pixel on
+// the screen is about half a map pixel). A place taken from the line
+// through its span's ends may cross into the next map pixel only within a
+// 64th of a pixel of that edge.
+TEST_F(LooksTest, TheViewFromALatitudeTakesEachPixelsOwnPlace) {
+  const uint32_t width = 1024, height = 512;
+  fill(&maps.day, width, height, 0);
+  for (uint32_t row = 0; row < height; ++row)
+    for (uint32_t column = 0; column < width; ++column) {
+      uint8_t* at = maps.day.pixels + (row * width + column) * 3;
+      at[0] = static_cast<uint8_t>(column), at[1] = static_cast<uint8_t>(row);
+      at[2] = static_cast<uint8_t>(column >> 8 | (row >> 8) << 2);
+    }
+  p.settings.ambientLight = 100;  // every colour exactly as the map has it
+  useScreen(1200, 800);
+  for (const int latitude : {47, -70}) {
+    p.looks.viewLatitude = latitude;
+    render();
+    const double r = p.globeRadius, v = latitude * M_PI / 180;
+    int inside = 0, same = 0;
+    for (int64_t i = 1; i < p.globeDiameter; ++i) {
+      const double s = (r - static_cast<double>(i)) / r;
+      const int64_t w = static_cast<int64_t>(r * std::sin(std::acos(s)));
+      for (int64_t x = -w + 1; x < w; ++x) {
+        const double across = static_cast<double>(x) / r, z = std::sqrt(std::max(0.0, 1 - across * across - s * s));
+        const double cosT = s * std::cos(v) - z * std::sin(v), toward = s * std::sin(v) + z * std::cos(v);
+        const double phi = std::fmod(std::atan2(toward, across) + p.globeRotation + 2 * 6.2832, 6.2832);
+        const int column = std::min(static_cast<int>(phi / 6.2832 * (width - 1)), static_cast<int>(width) - 2) + 1;
+        const int row = std::min(static_cast<int>(std::acos(cosT) / 3.1416 * (height - 1)), static_cast<int>(height) - 2);
+        const uint8_t* at = pixel(static_cast<int>(p.globeCentreColumn + x), static_cast<int>(p.pictureMargin + i));
+        // Blue, green, red on the screen: the map's third, second and first.
+        const int shownColumn = at[2] | (at[0] & 3) << 8, shownRow = at[1] | (at[0] >> 2) << 8;
+        const int apart = std::abs(shownColumn - column);  // the first and last columns meet at the seam
+        ++inside;
+        same += shownColumn == column && shownRow == row;
+        ASSERT_LE(std::min<int>(apart, width - 1 - apart), 1) << latitude << " " << i << " " << x;
+        ASSERT_LE(std::abs(shownRow - row), 1) << latitude << " " << i << " " << x;
+      }
+    }
+    EXPECT_GT(same, inside * 0.97) << latitude << " " << same << " of " << inside;
+  }
+}
+
 // Labels: the home city's name beside its marker, white with a dark
 // outline, to its right, or to its left where the right has no room.
 TEST_F(LooksTest, TheHomeCityIsNamedBesideItsMarker) {
