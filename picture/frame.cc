@@ -54,35 +54,36 @@ bool Frame::allocate(Canvas* c, int width, int height, std::string* why, const s
   c->stride = bitmapRowBytes(width);
   const size_t bytes = c->stride * height;
   c->path = path;
-  if (!inFile) {
-    // Room for the header before the rows: the file is written in one piece.
-    if (!c->memory.take(kBitmapHeaderSize + bytes)) {
-      *why = "Not enough memory for the image";
+  // The image file itself, its header, then the rows; in memory where the
+  // file system does not map files.
+  FileMade made = FileMade::kCannotMap;
+  if (inFile) made = c->file.open(path, kBitmapHeaderSize + bytes, &spares_);
+  switch (made) {
+    case FileMade::kCannotOpen:
+      *why = kCannotOpenImage;
       return false;
-    }
-    bitmapHeader(width, height, c->memory.data());
-    c->rows = c->memory.data() + kBitmapHeaderSize;
-    c->zero = true;
-  } else {
-    // The image file itself: its header, then the rows.
-    switch (c->file.open(path, kBitmapHeaderSize + bytes, &spares_)) {
-      case FileMade::kMade:
-        break;
-      case FileMade::kCannotOpen:
-        *why = kCannotOpenImage;
+    case FileMade::kNoRoom:
+      *why = kCannotWriteImage;
+      return false;
+    case FileMade::kCannotMap:
+      // Room for the header before the rows: the file is written in one piece.
+      if (!c->memory.take(kBitmapHeaderSize + bytes)) {
+        *why = "Not enough memory for the image";
         return false;
-      case FileMade::kNoRoom:
-        *why = kCannotWriteImage;
-        return false;
-    }
-    bitmapHeader(width, height, c->file.data());
-    c->rows = c->file.data() + kBitmapHeaderSize;
-    c->zero = c->file.fresh();
-    // A spare file of this size may have held another width: its padding
-    // made zero again.
-    const size_t padding = c->stride - static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height && padding && !c->zero; ++y) memset(c->rows + c->stride * (y + 1) - padding, 0, padding);
+      }
+      c->rows = c->memory.data() + kBitmapHeaderSize;
+      c->zero = true;
+      break;
+    case FileMade::kMade:
+      c->rows = c->file.data() + kBitmapHeaderSize;
+      c->zero = c->file.fresh();
+      break;
   }
+  bitmapHeader(width, height, c->rows - kBitmapHeaderSize);
+  // A spare file of this size may have held another width: its padding
+  // made zero again.
+  const size_t padding = c->stride - static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height && padding && !c->zero; ++y) memset(c->rows + c->stride * (y + 1) - padding, 0, padding);
   c->width = width;
   c->height = height;
   return true;

@@ -380,7 +380,7 @@ FileMade MappedFile::open(const std::string& path, size_t size, SpareFiles* spar
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   if (p == MAP_FAILED) {
     release();
-    return FileMade::kNoRoom;
+    return FileMade::kCannotMap;
   }
   data_ = static_cast<uint8_t*>(p);
   return FileMade::kMade;
@@ -426,6 +426,8 @@ bool SpareFiles::take(const std::string& path, size_t size, std::string* name, i
   const std::string directory = directoryOf(path);
   for (auto s = spares_.begin(); s != spares_.end(); ++s) {
     if (s->size != size || directoryOf(s->path) != directory) continue;
+    struct stat st;
+    if (fstat(s->fd, &st) != 0 || static_cast<size_t>(st.st_size) != size) continue;  // changed since: not ours to map
     *name = s->path;
     *fd = s->fd;
     spares_.erase(s);

@@ -139,7 +139,7 @@ void closeDescriptor(int fd);
 class SpareFiles;
 
 /// How a MappedFile's opening went.
-enum class FileMade { kMade, kCannotOpen, kNoRoom };
+enum class FileMade { kMade, kCannotOpen, kNoRoom, kCannotMap };
 
 /// A file whose bytes are written in memory (a picture drawn straight into
 /// it): a temporary file beside the target, or a spare one of the same
@@ -156,7 +156,8 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   /// kCannotOpen when the target is locked or the directory unwritable,
-  /// kNoRoom when the file system has no room for `size` bytes.
+  /// kNoRoom when the file system has no room for `size` bytes, kCannotMap
+  /// when it does not map files for writing (the file is then removed).
   FileMade open(const std::string& path, size_t size, SpareFiles* spares = nullptr);
   uint8_t* data() const { return data_; }
   /// Whether every byte is zero (a new file, not a spare).
