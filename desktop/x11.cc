@@ -191,9 +191,9 @@ struct Session {
 Session& session = *new Session;
 
 // Rows a band of the picture has on its way to the server: two bands of
-// 32 rows of a 4K picture hold 1 MB, kept from one refresh to the next (a
+// 64 rows of a 4K picture hold 2 MB, kept from one refresh to the next (a
 // whole picture in shared memory would hold 33 MB, taken afresh each time).
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 64;
 
 // A screen-sized pixmap: a picture of the screen's size as it is, another
 // centred on every monitor (cut to the monitor where it is larger), on the

@@ -30,6 +30,21 @@ void toWords(const uint8_t* p, uint32_t* out, int n) {
 }
 
 #ifdef __x86_64__
+// Eight pixels a step: two groups of four, one in each half of a register.
+[[gnu::target("avx2")]] void toWordsShuffled8(const uint8_t* p, uint32_t* out, int n) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int x = 0;
+  // The second load reads 16 bytes for 12: the last pixels go the plain way.
+  for (; x + 10 <= n; x += 8, p += 24) {
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_shuffle_epi8(both, spread));
+  }
+  toWords(p, out + x, n - x);
+}
+
 [[gnu::target("ssse3")]] void toWordsShuffled(const uint8_t* p, uint32_t* out, int n) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   int x = 0;
@@ -43,7 +58,8 @@ void toWords(const uint8_t* p, uint32_t* out, int n) {
 
 void convertRow(const uint8_t* p, uint32_t* out, int n) {
 #ifdef __x86_64__
-  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  static const bool wide = __builtin_cpu_supports("avx2"), shuffle = __builtin_cpu_supports("ssse3");
+  if (wide) return toWordsShuffled8(p, out, n);
   if (shuffle) return toWordsShuffled(p, out, n);
 #endif
   toWords(p, out, n);

@@ -283,6 +283,20 @@ void dropTemporary(int* fd, std::string* temp, int* lockFd) {
   *lockFd = -1;
 }
 
+// Writes `size` zero bytes from the start, a megabyte at a time. Written
+// rather than allocated (fallocate), the file's pages are large ones, which
+// a mapping takes in a few dozen faults rather than one per 4 KiB.
+bool writeZeros(int fd, size_t size) {
+  static char zeros[1 << 20];  // never written: the system's one zero page
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = pwrite(fd, zeros, std::min(sizeof zeros, size - done), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -372,7 +386,7 @@ FileMade MappedFile::open(const std::string& path, size_t size, SpareFiles* spar
     }
     // The room taken now: a write into the memory can then never fail
     // (which the system would tell with a signal).
-    if (posix_fallocate(fd_, 0, static_cast<off_t>(size)) != 0) {
+    if (!writeZeros(fd_, size)) {
       release();
       return FileMade::kNoRoom;
     }
