@@ -402,7 +402,7 @@ class GnomeDesktopTest(CrashMixin, ProgramTest):
         picture = "'file://%s/ZGLOB000.BMP'" % self.dir
         deadline = time.time() + 20
         while self.gsettings("picture-options") != "'spanned'":
-            self.assertLess(time.time(), deadline, "globe's picture never named")
+            self.assertLess(time.time(), deadline, "globe's picture never named; its screen:\n" + t.screen())
             time.sleep(0.1)
         os.kill(bus, signal.SIGKILL)  # the logout
         self.assertEqual(t.exit_status(), 0)
