@@ -83,7 +83,8 @@ bool Frame::allocate(Canvas* c, int width, int height, std::string* why, const s
   // A spare file of this size may have held another width: its padding
   // made zero again.
   const size_t padding = c->stride - static_cast<size_t>(width) * 3;
-  for (int y = 0; y < height && padding && !c->zero; ++y) memset(c->rows + c->stride * (y + 1) - padding, 0, padding);
+  if (padding && !c->zero)
+    for (int y = 0; y < height; ++y) memset(c->rows + c->stride * (y + 1) - padding, 0, padding);
   c->width = width;
   c->height = height;
   return true;

@@ -391,8 +391,12 @@ inline double fastAcos(double x) {
 // exactly every kSpan pixels and in each span's middle; where the middle
 // lies within a 64th of a map pixel of the line between the ends, the
 // span takes its places from that line, else each pixel its own (near the
-// limb and the poles, where they bend). `places` is the caller's, reused from row to row.
+// limb and the poles, where they bend). `places` is the caller's, reused
+// from row to row.
 constexpr int64_t kSpan = 8;
+// Where z is under a quarter (z squared under this), near the limb, the
+// places bend too fast for a line.
+constexpr double kNearLimb = 0.0625;
 
 void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view, const GlobeRow& row,
                           int64_t xFirst, int64_t xLast, std::vector<double>* places) {
@@ -404,10 +408,15 @@ void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view
   for (const EarthMap* m : s.maps)
     if (m && m->pixels) width = std::max(width, m->width), height = std::max(height, m->height);
   const double nearLongitude = 1.0 / (64.0 * width), nearColatitude = 1.0 / (64.0 * height);
+  // z squared on the screen's sphere at column x (negative off the disc).
+  const auto depth = [&](int64_t x) {
+    const double across = static_cast<double>(x) * perPixel;
+    return 1 - across * across - sRow * sRow;
+  };
   // The pixel's place on the screen's sphere and on the globe.
   const auto at = [&](int64_t x, double* across, double* z, double* cosT, double* toward) {
     *across = static_cast<double>(x) * perPixel;
-    *z = std::sqrt(std::max(0.0, 1 - *across * *across - sRow * sRow));
+    *z = std::sqrt(std::max(0.0, depth(x)));
     view.toGlobe(sRow, *z, cosT, toward);
   };
   // Its map place: longitude in turns, colatitude in half turns.
@@ -419,12 +428,6 @@ void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view
     phi -= phi >= 6.2832 ? 6.2832 : 0;
     out[0] = phi * (1 / 6.2832);
     out[1] = fastAcos(cosT) * (1 / 3.1416);
-  };
-  // Within a quarter of the radius of the limb (seen from the viewer) the
-  // places bend too fast for a line: negative there.
-  const auto nearLimb = [&](int64_t x) {
-    const double across = static_cast<double>(x) * perPixel;
-    return 1 - across * across - sRow * sRow - 0.0625;
   };
   const size_t n = static_cast<size_t>(xLast - xFirst + 1);
   places->resize(2 * n);
@@ -449,7 +452,7 @@ void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view
     double off = std::fabs(exact[0] - guess[0]);
     off = std::min(off, 1 - off);
     const bool straight = off <= nearLongitude && std::fabs(exact[1] - guess[1]) <= nearColatitude &&
-                          nearLimb(x0) > 0 && nearLimb(x1) > 0;
+                          depth(x0) > kNearLimb && depth(x1) > kNearLimb;
     for (int64_t x = x0 + 1; x < x1; ++x) {
       if (straight) line(x, pl + 2 * (x - xFirst));
       else place(x, pl + 2 * (x - xFirst));

@@ -412,7 +412,7 @@ void MappedFile::release() {
   dropTemporary(&fd_, &temp_, &lockFd_);
 }
 
-bool SpareFiles::retire(const std::string& path) {
+void SpareFiles::retire(const std::string& path) {
   // Only where a file is written again in place, in the blocks it has: on
   // a copy-on-write file system a write into the memory could find no room.
   struct statfs fs;
@@ -427,13 +427,13 @@ bool SpareFiles::retire(const std::string& path) {
       ::close(placeholder);
       if (rename(path.c_str(), hidden.c_str()) == 0) {
         spares_.push_back({hidden, static_cast<size_t>(st.st_size), fd});
-        return true;
+        return;
       }
       unlink(hidden.c_str());
     }
   }
   if (fd >= 0) ::close(fd);
-  return unlink(path.c_str()) == 0;
+  unlink(path.c_str());
 }
 
 bool SpareFiles::take(const std::string& path, size_t size, std::string* name, int* fd) {

@@ -186,9 +186,8 @@ class SpareFiles {
   SpareFiles(const SpareFiles&) = delete;
   SpareFiles& operator=(const SpareFiles&) = delete;
 
-  /// Takes the file at `path` (one of ours) away from that name; false when
-  /// nothing was there.
-  bool retire(const std::string& path);
+  /// Takes the file at `path` (one of ours, if any) away from that name.
+  void retire(const std::string& path);
   /// A spare of `size` bytes in the directory of `path`: its name and its
   /// descriptor (locked, now the caller's); false when there is none.
   bool take(const std::string& path, size_t size, std::string* name, int* fd);
