@@ -29,6 +29,8 @@ void EarthMap::take(EarthMap* other) {
 namespace {
 
 constexpr size_t kBufferSize = 65536;
+// Room past a plane line's end: a run is written as a whole block.
+constexpr uint32_t kRunBlock = 64;
 
 // Buffered reading of the data after the header. Past the end of the file
 // every byte reads as 0.
@@ -41,6 +43,7 @@ struct MapReader {
   size_t end = kBufferSize;
   bool exhausted = false;  // the file gave its last bytes
   bool pastEnd = false;    // now reading the zeros after them
+  uint8_t line[65536 + kRunBlock];  // one plane line as decoded (a width is at most 65536)
 
   uint8_t next() {
     if (pos == end) fill();
@@ -63,22 +66,35 @@ struct MapReader {
   bool atEnd() const { return pastEnd || (exhausted && pos == end); }
 };
 
-// One plane line of `width` pixels, `stride` bytes apart. A run never
-// carries over into the next line.
-void decodePlaneLine(MapReader& in, uint8_t* out, uint32_t width, size_t stride) {
+// One plane line of `width` pixels into `line` (kRunBlock bytes more of
+// room). A run never carries over into the next line. The bytes at hand
+// are read in place; a step with fewer than two of them left goes through
+// next(), which brings more.
+void decodePlaneLine(MapReader& in, uint8_t* line, uint32_t width) {
   uint32_t c = 0;
+  const auto run = [&](uint8_t b, uint8_t v) {
+    memset(line + c, v, kRunBlock);  // longer than any run: one store, no loop
+    c += std::min<uint32_t>(b - 192, width - c);
+  };
   while (c < width) {
-    uint8_t b = in.next();
-    if (b < 192) {
-      out[c * stride] = b;
-      ++c;
-      continue;
+    const uint8_t* p = in.buffer + in.pos;
+    const uint8_t* const last = in.buffer + in.end - 1;
+    for (; c < width && p < last; ++p) {
+      if (*p < 192) {
+        line[c++] = *p;
+      } else {
+        run(p[0], p[1]);
+        ++p;
+      }
     }
-    uint32_t n = b - 192;
-    uint8_t v = in.next();
-    if (n > width - c) n = width - c;
-    for (uint32_t k = 0; k < n; ++k) out[(c + k) * stride] = v;
-    c += n;
+    in.pos = static_cast<size_t>(p - in.buffer);
+    if (c == width) break;
+    const uint8_t b = in.next();
+    if (b < 192) {
+      line[c++] = b;
+    } else {
+      run(b, in.next());
+    }
   }
 }
 
@@ -110,8 +126,11 @@ bool decodePcxMap(int fd, EarthMap* map) {
     return false;
   }
   for (uint32_t r = 0; r < height && !in->atEnd(); ++r)
-    for (size_t k = 0; k < planes; ++k)
-      decodePlaneLine(*in, pixels + r * width * planes + k, width, planes);
+    for (size_t k = 0; k < planes; ++k) {
+      decodePlaneLine(*in, in->line, width);
+      uint8_t* out = pixels + static_cast<size_t>(r) * width * planes + k;
+      for (uint32_t c = 0; c < width; ++c) out[c * planes] = in->line[c];
+    }
   map->release();
   memset(map->palette, 0, sizeof map->palette);
   if (!trueColour) {

@@ -14,6 +14,7 @@
 
 #include "platform/thread.h"
 #include "picture/picture.h"
+#include "picture/shade.h"
 #include "picture/sun_position.h"
 #include "picture/view.h"
 
@@ -66,59 +67,6 @@ void computeSunGeometryAt(Picture* picture, const DATETIME& now) {
 }
 
 namespace {
-
-// A map's colour at a longitude (in turns, as the columns count it) and
-// colatitude (in half turns), red, green, blue: the pixel the classic
-// picture takes, or smooth, bilinear between the four nearest.
-struct Colour {
-  double red, green, blue;
-};
-
-inline const uint8_t* mapPixel(const EarthMap& m, size_t at) {
-  return m.trueColour ? m.pixels + 3 * at : m.palette[m.pixels[at]];
-}
-
-inline Colour nearestColour(const EarthMap& m, double longitude, double colatitude) {
-  const uint32_t column = std::min(static_cast<uint32_t>(longitude * (m.width - 1)), m.width - 2) + 1;
-  const uint32_t row = std::min(static_cast<uint32_t>(colatitude * (m.height - 1)), m.height - 2);
-  const uint8_t* p = mapPixel(m, static_cast<size_t>(row) * m.width + column);
-  return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
-}
-
-// Smooth sampling along one globe row: the map's two rows about its
-// colatitude and the second one's share, then at each longitude two
-// columns and the second one's share, in 256ths. The centre of the pixel
-// the classic picture takes is at a whole position; columns wrap around
-// the globe, rows stop at the poles. A colour comes in 65536ths of a level.
-struct SmoothRow {
-  const EarthMap* m = nullptr;
-  size_t row0 = 0, row1 = 0;  // the rows' first pixels
-  uint32_t down = 0;          // row1's share
-  double across = 0;          // 256ths of a column a turn
-
-  SmoothRow() = default;
-  SmoothRow(const EarthMap& map, double colatitude) : m(&map), across((map.width - 1) * 256.0) {
-    const double y = colatitude * (map.height - 1) - 0.5;
-    const double y0 = static_cast<double>(static_cast<int64_t>(y + 1) - 1);  // floor: y > -1, no library call
-    const int64_t last = map.height - 1;
-    row0 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0), 0, last)) * map.width;
-    row1 = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(y0) + 1, 0, last)) * map.width;
-    down = static_cast<uint32_t>((y - y0) * 256 + 0.5);
-  }
-
-  [[gnu::always_inline]] Colour at(double longitude) const {  // longitude in 0..1
-    const uint32_t u = static_cast<uint32_t>(longitude * across + 128.5);
-    size_t c0 = u >> 8;
-    c0 = c0 < m->width ? c0 : c0 - m->width;
-    const size_t c1 = c0 + 1 < m->width ? c0 + 1 : 0;
-    const uint32_t right = u & 255, left = 256 - right, up = 256 - down;
-    const uint8_t *a = mapPixel(*m, row0 + c0), *b = mapPixel(*m, row0 + c1);
-    const uint8_t *c = mapPixel(*m, row1 + c0), *d = mapPixel(*m, row1 + c1);
-    uint32_t v[3];
-    for (int k = 0; k < 3; ++k) v[k] = (a[k] * left + b[k] * right) * up + (c[k] * left + d[k] * right) * down;
-    return {static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2])};
-  }
-};
 
 struct GlobeRow {
   int64_t w;           // half-width in pixels
@@ -185,19 +133,6 @@ struct ColumnTable {
     }
   }
 };
-
-// min(a, b) as `a < b ? a : b` and max(a, b) as `a > b ? a : b`, exactly
-// what the SSE2 instructions do, so both paths give the same bits.
-#ifdef __SSE2__
-inline double minOf(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b))); }
-inline double maxOf(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b))); }
-#else
-inline double minOf(double a, double b) { return a < b ? a : b; }
-inline double maxOf(double a, double b) { return a > b ? a : b; }
-#endif
-
-// trunc(v) as a byte, clamped to 0..255 (only out-of-range settings need it).
-inline uint8_t toByte(double v) { return static_cast<uint8_t>(static_cast<int>(minOf(maxOf(v, 0), 255))); }
 
 // Pixels blue-green-red from their light and map colour (red-green-blue):
 // toByte(light * channel) each, two pixels at a time with SSE2 (the same
@@ -273,94 +208,21 @@ void paintRow(const Picture& p, const GlobeRow& row, const ColumnTable& t, int64
     paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return p.dayMap->palette[row.mapRow[t.mapColumn[k]]]; });
 }
 
-inline double smoothStep(double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
-
-// What every pixel drawn with the looks shares. Where the Sun is up, the
-// light of the classic picture (which is the ambient light at the
-// horizon). With city lights or a twilight band the night is darker,
-// night_light percent of daylight (at most the ambient light): below the
-// horizon the light fades to it over the band's T degrees (at once with no
-// band), and the city lights fade in as it does.
-struct LookLight {
-  double ambient, direct, band, nightLevel, level;
-  bool lights, clouds, smooth;
-  const EarthMap* maps[3];  // day, night, clouds
-
-  explicit LookLight(const Picture& p)
-      : ambient(p.ambientFactor),
-        direct(p.lightFactor),
-        band(p.looks.twilight > 0 ? std::sin(p.looks.twilight * M_PI / 180) : 0),
-        nightLevel(p.withCityLights() || band > 0 ? std::min(ambient, p.looks.nightLight / 100.0) : ambient),
-        level(p.looks.smooth ? 1.0 / 65536 : 1),  // of a colour sampled
-        lights(p.withCityLights()),
-        clouds(p.withClouds()),
-        smooth(p.looks.smooth),
-        maps{p.dayMap, p.nightMap, p.cloudMap} {}
-};
-enum { kDay, kNight, kClouds };
-
-// One pixel with the looks, from its sunlight c (the cosine of the Sun's
-// distance from the zenith) and its maps' colours, sample(kDay...).
-template <typename Sample>
-[[gnu::always_inline]] inline void shade(const LookLight& s, double c, Sample sample, uint8_t* out) {
-  double light, night;
-  if (c >= 0) {
-    light = std::max(s.ambient, std::min(c + s.ambient, 1.0) * s.direct);
-    night = 0;
-  } else {
-    const double dusk = s.band > 0 ? smoothStep((c + s.band) / s.band) : 0;  // 1 at the horizon, 0 T degrees below
-    light = s.nightLevel + (s.ambient - s.nightLevel) * dusk;
-    night = 1 - dusk;
-  }
-  Colour day = sample(kDay);
-  // Clouds: white over the ground by their brightness, lit as the ground
-  // is; city lights show through thin cloud only.
-  double cover = 0;
-  if (s.clouds) {
-    const Colour c = sample(kClouds);
-    cover = (c.red + c.green + c.blue) * s.level / (3 * 255);
-    const double white = 255 / s.level;  // in the samples' units
-    day = {day.red + (white - day.red) * cover, day.green + (white - day.green) * cover,
-           day.blue + (white - day.blue) * cover};
-  }
-  light *= s.level;
-  night *= s.level * (1 - cover);
-  day = {day.red * light, day.green * light, day.blue * light};
-  if (s.lights && night > 0) {
-    const Colour city = sample(kNight);
-    day = {day.red + city.red * night, day.green + city.green * night, day.blue + city.blue * night};
-  }
-  out[0] = toByte(day.blue);
-  out[1] = toByte(day.green);
-  out[2] = toByte(day.red);
-}
-
 // A row with the looks, seen from the equator's plane: the row's map rows
 // taken once; its exact longitudes too, unless *exactFor says `exact`
-// holds them for its half-width already.
+// holds them for its half-width already. `sunlight` is the caller's.
 void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row, const ColumnTable& t,
-                       int64_t xFirst, std::vector<double>& exact, double* exactFor) {
+                       int64_t xFirst, std::vector<double>& exact, double* exactFor, std::vector<double>& sunlight) {
   const size_t n = t.sinPhi.size();
   if (s.smooth && *exactFor != row.halfWidth) {
     t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
     *exactFor = row.halfWidth;
   }
-  const double* longitudes = s.smooth ? exact.data() : t.longitude.data();
   const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
-  SmoothRow rows[3];
-  for (int m = kDay; m <= kClouds; ++m)
-    if (s.smooth && s.maps[m] && s.maps[m]->pixels) rows[m] = SmoothRow(*s.maps[m], row.colatitude);
-  uint8_t* out = row.frameRow + xFirst * 3;
-  for (size_t k = 0; k < n; ++k, out += 3) {
-    const double c = (sinT * t.sinPhi[k]) * p.sunC + cosTA + (sinT * t.cosPhi[k]) * p.sunB;
-    const double longitude = longitudes[k];
-    shade(s, c, [&](int m) {
-      return s.smooth ? rows[m].at(longitude) : nearestColour(*s.maps[m], longitude, row.colatitude);
-    }, out);
-  }
+  sunlight.resize(n);
+  for (size_t k = 0; k < n; ++k) sunlight[k] = (sinT * t.sinPhi[k]) * p.sunC + cosTA + (sinT * t.cosPhi[k]) * p.sunB;
+  shadeRow(s, sunlight.data(), s.smooth ? exact.data() : t.longitude.data(), nullptr, row.colatitude, n,
+           row.frameRow + xFirst * 3);
 }
 
 // atan2(y, x) within 2e-6 radians (a 1/500 of a pixel of the largest map
@@ -420,57 +282,53 @@ void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view
     view.toGlobe(sRow, *z, cosT, toward);
   };
   // Its map place: longitude in turns, colatitude in half turns.
-  const auto place = [&](int64_t x, double* out) {
+  struct Place {
+    double longitude, colatitude;
+  };
+  const auto place = [&](int64_t x) {
     double across, z, cosT, toward;
     at(x, &across, &z, &cosT, &toward);
     double phi = fastAtan2(toward, across) + p.globeRotation;
     phi += phi < 0 ? 6.2832 : 0;
     phi -= phi >= 6.2832 ? 6.2832 : 0;
-    out[0] = phi * (1 / 6.2832);
-    out[1] = fastAcos(cosT) * (1 / 3.1416);
+    return Place{phi * (1 / 6.2832), fastAcos(cosT) * (1 / 3.1416)};
   };
   const size_t n = static_cast<size_t>(xLast - xFirst + 1);
-  places->resize(2 * n);
-  double* pl = places->data();
-  place(xFirst, pl);
+  places->resize(3 * n);
+  double* longitude = places->data();
+  double* colatitude = longitude + n;
+  double* sunlight = colatitude + n;
+  const auto keep = [&](int64_t x, Place q) {
+    longitude[x - xFirst] = q.longitude;
+    colatitude[x - xFirst] = q.colatitude;
+  };
+  keep(xFirst, place(xFirst));
   for (int64_t x0 = xFirst; x0 < xLast;) {
     const int64_t x1 = std::min(x0 + kSpan, xLast), mid = (x0 + x1) / 2;
-    double* a = pl + 2 * (x0 - xFirst);
-    double* b = pl + 2 * (x1 - xFirst);
-    place(x1, b);
-    double turn = b[0] - a[0];
+    const Place a{longitude[x0 - xFirst], colatitude[x0 - xFirst]}, b = place(x1);
+    keep(x1, b);
+    double turn = b.longitude - a.longitude;
     turn += turn > 0.5 ? -1 : turn < -0.5 ? 1 : 0;  // across 0 and 1 turns
-    const auto line = [&](int64_t x, double* out) {
+    const auto line = [&](int64_t x) {
       const double t = static_cast<double>(x - x0) / static_cast<double>(x1 - x0);
-      const double longitude = a[0] + turn * t;
-      out[0] = longitude < 0 ? longitude + 1 : longitude >= 1 ? longitude - 1 : longitude;
-      out[1] = a[1] + (b[1] - a[1]) * t;
+      const double l = a.longitude + turn * t;
+      return Place{l < 0 ? l + 1 : l >= 1 ? l - 1 : l, a.colatitude + (b.colatitude - a.colatitude) * t};
     };
-    double exact[2], guess[2];
-    place(mid, exact);
-    line(mid, guess);
-    double off = std::fabs(exact[0] - guess[0]);
+    const Place exact = place(mid), guess = line(mid);
+    double off = std::fabs(exact.longitude - guess.longitude);
     off = std::min(off, 1 - off);
-    const bool straight = off <= nearLongitude && std::fabs(exact[1] - guess[1]) <= nearColatitude &&
+    const bool straight = off <= nearLongitude && std::fabs(exact.colatitude - guess.colatitude) <= nearColatitude &&
                           depth(x0) > kNearLimb && depth(x1) > kNearLimb;
-    for (int64_t x = x0 + 1; x < x1; ++x) {
-      if (straight) line(x, pl + 2 * (x - xFirst));
-      else place(x, pl + 2 * (x - xFirst));
-    }
+    for (int64_t x = x0 + 1; x < x1; ++x) keep(x, straight ? line(x) : place(x));
     x0 = x1;
   }
-  uint8_t* out = row.frameRow + xFirst * 3;
-  for (size_t k = 0; k < n; ++k, out += 3) {
+  for (size_t k = 0; k < n; ++k) {
     double across, z, cosT, toward;
     at(xFirst + static_cast<int64_t>(k), &across, &z, &cosT, &toward);
     const double sinTcosPhi = across * cosR - toward * sinR, sinTsinPhi = across * sinR + toward * cosR;
-    const double c = sinTsinPhi * p.sunC + cosT * p.sunA + sinTcosPhi * p.sunB;
-    const double longitude = pl[2 * k], colatitude = pl[2 * k + 1];
-    shade(s, c, [&](int m) {
-      return s.smooth ? SmoothRow(*s.maps[m], colatitude).at(longitude)
-                      : nearestColour(*s.maps[m], longitude, colatitude);
-    }, out);
+    sunlight[k] = sinTsinPhi * p.sunC + cosT * p.sunA + sinTcosPhi * p.sunB;
   }
+  shadeRow(s, sunlight, longitude, colatitude, 0, n, row.frameRow + xFirst * 3);
 }
 
 // The limb antialiased: each pixel within half a pixel of the circle takes
@@ -641,7 +499,7 @@ void drawGlobe(const Picture& p) {
         }
         if (xFirst > xLast) continue;
         if (plain) paintRow(p, rows[k], table, xFirst, light);
-        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, &longitudesFor);
+        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, &longitudesFor, light);
       }
     }
   };

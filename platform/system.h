@@ -54,16 +54,15 @@ bool onBattery();
 /// freed blocks otherwise).
 void returnFreeMemory();
 
-/// Zeroed memory for a large picture, taken from the system in whole pages
-/// and given back whole on release. Huge pages where the kernel offers them:
-/// a 4K picture then costs a dozen page faults, not six thousand.
 /// `bytes` of zeroed memory straight from the system, in huge pages where
 /// it gives them (a map or a picture then costs a few page faults, not
-/// thousands); null when it has no room. Given back by givePages with the
-/// same size.
+/// thousands), and eight bytes past them readable; null when it has
+/// no room. Given back by givePages with the same size.
 uint8_t* takePages(size_t bytes);
 void givePages(uint8_t* pages, size_t bytes);
 
+/// Zeroed memory for a large picture, taken by takePages and given back
+/// whole on release.
 class PageMemory {
  public:
   PageMemory() = default;

@@ -13,6 +13,7 @@
 #include "picture/globe.h"
 #include "picture/looks.h"
 #include "picture/png_file.h"
+#include "picture/shade.h"
 #include "picture/sun_position.h"
 #include "globe/render_once.h"
 #include "globe/state.h"
@@ -870,6 +871,50 @@ TEST_F(LooksTest, SmoothMapHasNoSteps) {
   p.looks.smooth = true;
   render();
   EXPECT_GE(shades(), 20u);
+}
+
+// Rows shaded four pixels a step give the bits of one by one: sunlight on
+// both sides of the horizon and at it, longitudes at the map's seam, rows
+// at the poles, one colatitude a row or each pixel its own, maps of odd
+// sizes (the last texels read), each light and map.
+TEST_F(LooksTest, RowsShadedFourAtATimeMatchOneByOne) {
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const auto random = [&](EarthMap* m, uint32_t w, uint32_t h) {
+    fill(m, w, h, 0);
+    for (size_t k = 0; k < m->bytes(); ++k) m->pixels[k] = static_cast<uint8_t>(next() >> 24);
+  };
+  random(&maps.day, 37, 19);
+  random(&maps.night, 64, 32);
+  random(&maps.cloud, 5, 3);
+  constexpr size_t n = 203;  // not a multiple of four
+  std::vector<double> c(n), longitude(n), colatitude(n);
+  for (const bool clouds : {false, true})
+    for (const bool lights : {false, true})
+      for (const int twilight : {0, 18})
+        for (const bool perPixel : {false, true})
+          for (const double rowColatitude : {0.0, 0.37, 1.0}) {
+            p.looks = Looks();
+            p.looks.smooth = true;
+            p.looks.cityLights = lights;
+            p.looks.twilight = twilight;
+            p.ambientFactor = 0.25;
+            p.lightFactor = 1;
+            p.cloudMap = clouds ? &maps.cloud : nullptr;
+            const LookLight s(p);
+            for (size_t k = 0; k < n; ++k) {
+              c[k] = k % 7 == 0 ? 0 : static_cast<double>(next() % 20001) / 10000 - 1;
+              const double seam = 1 - static_cast<double>(next() % 1000) / 1e6;  // within a column of 1
+              longitude[k] = k % 3 == 0 ? seam : k % 11 == 0 ? 0 : static_cast<double>(next() % 1000000) / 1e6;
+              colatitude[k] = k % 5 == 0 ? (k % 2 ? 0.0 : 1.0) : static_cast<double>(next() % 1000001) / 1e6;
+            }
+            std::vector<uint8_t> wide(3 * n), single(3 * n);
+            const double* each = perPixel ? colatitude.data() : nullptr;
+            shadeRow(s, c.data(), longitude.data(), each, rowColatitude, n, wide.data());
+            shadeRowOneByOne(s, c.data(), longitude.data(), each, rowColatitude, 0, n, single.data());
+            EXPECT_EQ(wide, single) << clouds << lights << twilight << perPixel << rowColatitude;
+          }
+  p.cloudMap = &maps.cloud;
 }
 
 }  // namespace
