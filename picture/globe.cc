@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/thread.h"
+#include "picture/latitude_view.h"
 #include "picture/picture.h"
 #include "picture/shade.h"
 #include "picture/sun_position.h"
@@ -225,112 +226,6 @@ void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row
            row.frameRow + xFirst * 3);
 }
 
-// atan2(y, x) within 2e-6 radians (a 1/500 of a pixel of the largest map
-// held at 4K), several times faster than the library's: an odd polynomial
-// for the angle up to 45 degrees, and the octant's turn.
-inline double fastAtan2(double y, double x) {
-  const double ax = std::fabs(x), ay = std::fabs(y);
-  const bool steep = ay > ax;
-  const double z = steep ? ax / ay : ax > 0 ? ay / ax : 0, z2 = z * z;
-  double a = z * (0.99997726 + z2 * (-0.33262347 + z2 * (0.19354346 + z2 * (-0.11643287 +
-             z2 * (0.05265332 + z2 * -0.01172120)))));
-  if (steep) a = M_PI / 2 - a;
-  if (x < 0) a = M_PI - a;
-  return y < 0 ? -a : a;
-}
-
-// acos(x) within 3e-8 radians, without a division: sqrt(1 - |x|) times a
-// polynomial (Abramowitz and Stegun, 4.4.46).
-inline double fastAcos(double x) {
-  const double a = std::min(std::fabs(x), 1.0);
-  const double v = std::sqrt(1 - a) * (1.5707963050 + a * (-0.2145988016 + a * (0.0889789874 + a * (-0.0501743046 +
-                   a * (0.0308918810 + a * (-0.0170881256 + a * (0.0066700901 + a * -0.0012624911)))))));
-  return x < 0 ? M_PI - v : v;
-}
-
-// A row seen from another latitude: each pixel its own place on the globe
-// and its own light. The map's place (the costly part) is worked out
-// exactly every kSpan pixels and in each span's middle; where the middle
-// lies within a 64th of a map pixel of the line between the ends, the
-// span takes its places from that line, else each pixel its own (near the
-// limb and the poles, where they bend). `places` is the caller's, reused
-// from row to row.
-constexpr int64_t kSpan = 8;
-// Where z is under a quarter (z squared under this), near the limb, the
-// places bend too fast for a line.
-constexpr double kNearLimb = 0.0625;
-
-void paintRowFromLatitude(const Picture& p, const LookLight& s, const View& view, const GlobeRow& row,
-                          int64_t xFirst, int64_t xLast, std::vector<double>* places) {
-  const double r = p.globeRadius, sRow = row.cosTheta;
-  const double cosR = std::cos(p.globeRotation), sinR = std::sin(p.globeRotation);
-  const double perPixel = 1 / r;
-  // A 64th of a pixel of the largest map drawn, in turns and half turns.
-  uint32_t width = 0, height = 0;
-  for (const EarthMap* m : s.maps)
-    if (m && m->pixels) width = std::max(width, m->width), height = std::max(height, m->height);
-  const double nearLongitude = 1.0 / (64.0 * width), nearColatitude = 1.0 / (64.0 * height);
-  // z squared on the screen's sphere at column x (negative off the disc).
-  const auto depth = [&](int64_t x) {
-    const double across = static_cast<double>(x) * perPixel;
-    return 1 - across * across - sRow * sRow;
-  };
-  // The pixel's place on the screen's sphere and on the globe.
-  const auto at = [&](int64_t x, double* across, double* z, double* cosT, double* toward) {
-    *across = static_cast<double>(x) * perPixel;
-    *z = std::sqrt(std::max(0.0, depth(x)));
-    view.toGlobe(sRow, *z, cosT, toward);
-  };
-  // Its map place: longitude in turns, colatitude in half turns.
-  struct Place {
-    double longitude, colatitude;
-  };
-  const auto place = [&](int64_t x) {
-    double across, z, cosT, toward;
-    at(x, &across, &z, &cosT, &toward);
-    double phi = fastAtan2(toward, across) + p.globeRotation;
-    phi += phi < 0 ? 6.2832 : 0;
-    phi -= phi >= 6.2832 ? 6.2832 : 0;
-    return Place{phi * (1 / 6.2832), fastAcos(cosT) * (1 / 3.1416)};
-  };
-  const size_t n = static_cast<size_t>(xLast - xFirst + 1);
-  places->resize(3 * n);
-  double* longitude = places->data();
-  double* colatitude = longitude + n;
-  double* sunlight = colatitude + n;
-  const auto keep = [&](int64_t x, Place q) {
-    longitude[x - xFirst] = q.longitude;
-    colatitude[x - xFirst] = q.colatitude;
-  };
-  keep(xFirst, place(xFirst));
-  for (int64_t x0 = xFirst; x0 < xLast;) {
-    const int64_t x1 = std::min(x0 + kSpan, xLast), mid = (x0 + x1) / 2;
-    const Place a{longitude[x0 - xFirst], colatitude[x0 - xFirst]}, b = place(x1);
-    keep(x1, b);
-    double turn = b.longitude - a.longitude;
-    turn += turn > 0.5 ? -1 : turn < -0.5 ? 1 : 0;  // across 0 and 1 turns
-    const auto line = [&](int64_t x) {
-      const double t = static_cast<double>(x - x0) / static_cast<double>(x1 - x0);
-      const double l = a.longitude + turn * t;
-      return Place{l < 0 ? l + 1 : l >= 1 ? l - 1 : l, a.colatitude + (b.colatitude - a.colatitude) * t};
-    };
-    const Place exact = place(mid), guess = line(mid);
-    double off = std::fabs(exact.longitude - guess.longitude);
-    off = std::min(off, 1 - off);
-    const bool straight = off <= nearLongitude && std::fabs(exact.colatitude - guess.colatitude) <= nearColatitude &&
-                          depth(x0) > kNearLimb && depth(x1) > kNearLimb;
-    for (int64_t x = x0 + 1; x < x1; ++x) keep(x, straight ? line(x) : place(x));
-    x0 = x1;
-  }
-  for (size_t k = 0; k < n; ++k) {
-    double across, z, cosT, toward;
-    at(xFirst + static_cast<int64_t>(k), &across, &z, &cosT, &toward);
-    const double sinTcosPhi = across * cosR - toward * sinR, sinTsinPhi = across * sinR + toward * cosR;
-    sunlight[k] = sinTsinPhi * p.sunC + cosT * p.sunA + sinTcosPhi * p.sunB;
-  }
-  shadeRow(s, sunlight, longitude, colatitude, 0, n, row.frameRow + xFirst * 3);
-}
-
 // The limb antialiased: each pixel within half a pixel of the circle takes
 // the share of it the disc covers. One just inside is blended with the
 // background colour; one just outside takes the nearest globe pixel's colour
@@ -494,7 +389,7 @@ void drawGlobe(const Picture& p) {
         if (p.stopped()) return;
         if (tilted) {
           const auto [from, to] = columns(rows[k].w);
-          if (from <= to) paintRowFromLatitude(p, look, view, rows[k], from, to, &longitudes);
+          if (from <= to) paintRowFromLatitude(p, look, view, rows[k].cosTheta, from, to, rows[k].frameRow, &longitudes);
           continue;
         }
         if (xFirst > xLast) continue;
