@@ -78,6 +78,18 @@ struct GlobeRow {
   uint8_t* frameRow;   // the pixel of the centre column
 };
 
+// A pixel's light varies with its sunlight c only between these (with a
+// margin far above the rounding of c): below, it is the ambient light;
+// above, full. False when it never rises above the ambient light.
+constexpr double kSure = 1e-9;
+bool lightVaries(const Picture& p, double* low, double* high) {
+  const double ambient = p.ambientFactor, direct = p.lightFactor;
+  if (!(direct > ambient)) return false;
+  *low = ambient / direct - ambient - kSure;
+  *high = 1 - ambient + kSure;
+  return true;
+}
+
 // What every pixel at offset x of a row with half-width w shares: phi and
 // its sine and cosine, and the sampled map column. Rows with the same w
 // (north/south pairs, long runs near the equator) reuse one table.
@@ -85,34 +97,49 @@ struct ColumnTable {
   std::vector<double> sinPhi, cosPhi;
   std::vector<uint32_t> mapColumn;
   std::vector<double> longitude;  // phi in turns, for the looks' sampling
+  std::vector<double> phi;
+  std::vector<uint8_t> exact;
 
+  // For the looks (withLongitude), phi's sine and cosine come from the
+  // angle's, x / w and its complement. For the classic picture too, until
+  // settle(k) takes the library's: a pixel's light is the same with either
+  // wherever it is a clamped constant.
   void build(const Picture& p, int64_t w, int64_t xFirst, int64_t xLast, bool withLongitude) {
     const size_t n = static_cast<size_t>(xLast - xFirst + 1);
     sinPhi.resize(n);
     cosPhi.resize(n);
     mapColumn.resize(n);
+    phi.resize(n);
+    exact.assign(n, 0);
     longitude.resize(withLongitude ? n : 0);
     const double width = static_cast<double>(w);
     const double columns = static_cast<double>(p.dayMap->width - 1);
-    const double sinR = std::sin(p.globeRotation), cosR = std::cos(p.globeRotation);
+    // The rotation, and the rotation less the turn taken off a wrapped phi.
+    const double sinR[2] = {std::sin(p.globeRotation), std::sin(p.globeRotation - 6.2832)};
+    const double cosR[2] = {std::cos(p.globeRotation), std::cos(p.globeRotation - 6.2832)};
     for (size_t k = 0; k < n; ++k) {
       const double x = static_cast<double>(xFirst + static_cast<int64_t>(k));
-      double phi = std::acos(x / width) + p.globeRotation;
-      while (phi >= 6.2832) phi -= 6.2832;
-      if (withLongitude) {
-        // The looks: phi's sine and cosine from the angle's, x / w and its
-        // complement, without the library's sine and cosine.
-        const double t = x / width, across = std::sqrt(std::max(0.0, 1 - t * t));
-        sinPhi[k] = across * cosR + t * sinR;
-        cosPhi[k] = t * cosR - across * sinR;
-        longitude[k] = phi / 6.2832;
-      } else {
-        sinPhi[k] = std::sin(phi);
-        cosPhi[k] = std::cos(phi);
-      }
-      uint32_t mc = static_cast<uint32_t>(phi * columns / 6.2832);
+      double angle = std::acos(x / width) + p.globeRotation;
+      int turned = 0;
+      while (angle >= 6.2832) angle -= 6.2832, turned = 1;
+      const double t = x / width, across = std::sqrt(std::max(0.0, 1 - t * t));
+      const int r = withLongitude ? 0 : turned;  // the looks take the angle as it is
+      sinPhi[k] = across * cosR[r] + t * sinR[r];
+      cosPhi[k] = t * cosR[r] - across * sinR[r];
+      if (withLongitude) longitude[k] = angle / 6.2832;
+      phi[k] = angle;
+      uint32_t mc = static_cast<uint32_t>(angle * columns / 6.2832);
       mapColumn[k] = std::min(mc, p.dayMap->width - 2) + 1;
     }
+  }
+
+  /// Column k's sine and cosine from the library, once; false if they were.
+  bool settle(size_t k) {
+    if (exact[k]) return false;
+    sinPhi[k] = std::sin(phi[k]);
+    cosPhi[k] = std::cos(phi[k]);
+    exact[k] = 1;
+    return true;
   }
 
   // The longitudes of a row whose half-width, not rounded down, is w /
@@ -170,7 +197,9 @@ void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf) {
 // operations in the same order as pixel by pixel, two at a time with SSE2.
 //   c = (sin theta sin phi) Cs + cos theta As + (sin theta cos phi) Bs
 //   L = min(c + ambient, 1) * direct, at least ambient
-void paintRow(const Picture& p, const GlobeRow& row, const ColumnTable& t, int64_t xFirst, std::vector<double>& light) {
+// A pixel whose c is where the light varies settles its column (the
+// library's sine and cosine) and takes its light again.
+void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFirst, std::vector<double>& light) {
   const size_t n = t.sinPhi.size();
   light.resize(n);
   const double sinT = row.sinTheta;
@@ -180,11 +209,24 @@ void paintRow(const Picture& p, const GlobeRow& row, const ColumnTable& t, int64
   const double* sinPhi = t.sinPhi.data();
   const double* cosPhi = t.cosPhi.data();
   double* l = light.data();
+  double low = 0, high = 0;
+  const bool varies = lightVaries(p, &low, &high);
+  const auto sunlight = [&](size_t k) { return (sinT * sinPhi[k]) * cs + cosTA + (sinT * cosPhi[k]) * bs; };
+  const auto lightOf = [&](double c) {
+    double v = c + ambient;
+    v = v > 1 ? 1 : v;
+    v = v * direct;
+    return v < ambient ? ambient : v;
+  };
+  const auto settle = [&](size_t k) {
+    if (t.settle(k)) l[k] = lightOf(sunlight(k));
+  };
   size_t k = 0;
 #ifdef __SSE2__
   const __m128d vSinT = _mm_set1_pd(sinT), vCs = _mm_set1_pd(cs), vBs = _mm_set1_pd(bs);
   const __m128d vCosTA = _mm_set1_pd(cosTA), vAmbient = _mm_set1_pd(ambient);
   const __m128d vDirect = _mm_set1_pd(direct), vOne = _mm_set1_pd(1.0);
+  const __m128d vLow = _mm_set1_pd(low), vHigh = _mm_set1_pd(high);
   for (; k + 2 <= n; k += 2) {
     __m128d c = _mm_mul_pd(_mm_mul_pd(vSinT, _mm_loadu_pd(sinPhi + k)), vCs);
     c = _mm_add_pd(c, vCosTA);
@@ -194,14 +236,16 @@ void paintRow(const Picture& p, const GlobeRow& row, const ColumnTable& t, int64
     v = _mm_mul_pd(v, vDirect);
     v = _mm_max_pd(vAmbient, v);  // v < ambient ? ambient : v
     _mm_storeu_pd(l + k, v);
+    if (!varies) continue;
+    const int in = _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(c, vLow), _mm_cmplt_pd(c, vHigh)));
+    if (in & 1) settle(k);
+    if (in & 2) settle(k + 1);
   }
 #endif
   for (; k < n; ++k) {
-    const double c = (sinT * sinPhi[k]) * cs + cosTA + (sinT * cosPhi[k]) * bs;
-    double v = c + ambient;
-    v = v > 1 ? 1 : v;
-    v = v * direct;
-    l[k] = v < ambient ? ambient : v;
+    const double c = sunlight(k);
+    l[k] = lightOf(c);
+    if (varies && c > low && c < high) settle(k);
   }
   if (p.dayMap->trueColour)
     paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k]); });
