@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/thread.h"
+#include "picture/fast_angles.h"
 #include "picture/latitude_view.h"
 #include "picture/picture.h"
 #include "picture/shade.h"
@@ -94,24 +95,30 @@ bool lightVaries(const Picture& p, double* low, double* high) {
 // its sine and cosine, and the sampled map column. Rows with the same w
 // (north/south pairs, long runs near the equator) reuse one table.
 struct ColumnTable {
+  // What a table is for: the classic picture; the looks with the map's
+  // nearest pixel (at the table's longitudes); smooth looks (each row
+  // takes its own longitudes).
+  enum Use { kClassic, kNearest, kSmooth };
+
   std::vector<double> sinPhi, cosPhi;
-  std::vector<uint32_t> mapColumn;
-  std::vector<double> longitude;  // phi in turns, for the looks' sampling
+  std::vector<uint32_t> mapColumn;  // the classic picture's
+  std::vector<double> longitude;    // phi in turns, for the map's nearest pixel
   std::vector<double> phi;
   std::vector<uint8_t> exact;
 
-  // For the looks (withLongitude), phi's sine and cosine come from the
-  // angle's, x / w and its complement. For the classic picture too, until
-  // settle(k) takes the library's: a pixel's light is the same with either
-  // wherever it is a clamped constant.
-  void build(const Picture& p, int64_t w, int64_t xFirst, int64_t xLast, bool withLongitude) {
+  // Phi's sine and cosine come from the angle's, x / w and its complement.
+  // For the classic picture, settle(k) then takes the library's where a
+  // pixel's light depends on them: wherever it is a clamped constant, it is
+  // the same with either.
+  void build(const Picture& p, int64_t w, int64_t xFirst, int64_t xLast, Use use) {
     const size_t n = static_cast<size_t>(xLast - xFirst + 1);
+    const bool classic = use == kClassic;
     sinPhi.resize(n);
     cosPhi.resize(n);
-    mapColumn.resize(n);
-    phi.resize(n);
-    exact.assign(n, 0);
-    longitude.resize(withLongitude ? n : 0);
+    mapColumn.resize(classic ? n : 0);
+    phi.resize(classic ? n : 0);
+    exact.assign(classic ? n : 0, 0);
+    longitude.resize(use == kNearest ? n : 0);
     const double width = static_cast<double>(w);
     const double columns = static_cast<double>(p.dayMap->width - 1);
     // The rotation, and the rotation less the turn taken off a wrapped phi.
@@ -119,17 +126,22 @@ struct ColumnTable {
     const double cosR[2] = {std::cos(p.globeRotation), std::cos(p.globeRotation - 6.2832)};
     for (size_t k = 0; k < n; ++k) {
       const double x = static_cast<double>(xFirst + static_cast<int64_t>(k));
-      double angle = std::acos(x / width) + p.globeRotation;
       int turned = 0;
-      while (angle >= 6.2832) angle -= 6.2832, turned = 1;
+      if (use != kSmooth) {
+        double angle = std::acos(x / width) + p.globeRotation;
+        while (angle >= 6.2832) angle -= 6.2832, turned = 1;
+        if (classic) {
+          phi[k] = angle;
+          const uint32_t mc = static_cast<uint32_t>(angle * columns / 6.2832);
+          mapColumn[k] = std::min(mc, p.dayMap->width - 2) + 1;
+        } else {
+          longitude[k] = angle / 6.2832;
+          turned = 0;  // the looks take the angle as it is
+        }
+      }
       const double t = x / width, across = std::sqrt(std::max(0.0, 1 - t * t));
-      const int r = withLongitude ? 0 : turned;  // the looks take the angle as it is
-      sinPhi[k] = across * cosR[r] + t * sinR[r];
-      cosPhi[k] = t * cosR[r] - across * sinR[r];
-      if (withLongitude) longitude[k] = angle / 6.2832;
-      phi[k] = angle;
-      uint32_t mc = static_cast<uint32_t>(angle * columns / 6.2832);
-      mapColumn[k] = std::min(mc, p.dayMap->width - 2) + 1;
+      sinPhi[k] = across * cosR[turned] + t * sinR[turned];
+      cosPhi[k] = t * cosR[turned] - across * sinR[turned];
     }
   }
 
@@ -141,26 +153,11 @@ struct ColumnTable {
     exact[k] = 1;
     return true;
   }
-
-  // The longitudes of a row whose half-width, not rounded down, is w /
-  // `scale` (this table's is w): each taken between the table's own at
-  // x * scale, so that rows sharing a table show no seam.
-  void exactLongitudes(int64_t xFirst, double scale, std::vector<double>* out) const {
-    const size_t n = longitude.size();
-    out->resize(n);
-    const double* l = longitude.data();
-    const int32_t last = static_cast<int32_t>(n) - 1;
-    const double u0 = static_cast<double>(xFirst) * (scale - 1);  // x * scale - xFirst at the first
-    for (size_t k = 0; k < n; ++k) {
-      const double u = std::max(u0 + static_cast<double>(k) * scale, 0.0);
-      const int32_t i = std::min(static_cast<int32_t>(u), last), j = std::min(i + 1, last);
-      double step = l[j] - l[i];
-      step += step > 0.5 ? -1 : step < -0.5 ? 1 : 0;  // across 0 and 1 turns
-      const double at = l[i] + step * (u - static_cast<double>(i));
-      (*out)[k] = at < 0 ? at + 1 : at >= 1 ? at - 1 : at;
-    }
-  }
 };
+
+// Each pixel's own longitude (in turns) along a row of n from xFirst, its
+// half-width not rounded down `halfWidth`; four a step with AVX2.
+void rowLongitudes(double rotation, double halfWidth, int64_t xFirst, size_t n, double* out);
 
 // Pixels blue-green-red from their light and map colour (red-green-blue):
 // toByte(light * channel) each, two pixels at a time with SSE2 (the same
@@ -254,20 +251,51 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
 }
 
 // A row with the looks, seen from the equator's plane: the row's map rows
-// taken once; its exact longitudes too, unless *exactFor says `exact`
-// holds them for its half-width already. `sunlight` is the caller's.
+// taken once; smooth, each pixel its own longitude. `longitudes` and
+// `sunlight` are the caller's.
 void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row, const ColumnTable& t,
-                       int64_t xFirst, std::vector<double>& exact, double* exactFor, std::vector<double>& sunlight) {
+                       int64_t xFirst, std::vector<double>& longitudes, std::vector<double>& sunlight) {
   const size_t n = t.sinPhi.size();
-  if (s.smooth && *exactFor != row.halfWidth) {
-    t.exactLongitudes(xFirst, static_cast<double>(row.w) / row.halfWidth, &exact);
-    *exactFor = row.halfWidth;
+  if (s.smooth) {
+    longitudes.resize(n);
+    rowLongitudes(p.globeRotation, row.halfWidth, xFirst, n, longitudes.data());
   }
   const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
   sunlight.resize(n);
   for (size_t k = 0; k < n; ++k) sunlight[k] = (sinT * t.sinPhi[k]) * p.sunC + cosTA + (sinT * t.cosPhi[k]) * p.sunB;
-  shadeRow(s, sunlight.data(), s.smooth ? exact.data() : t.longitude.data(), nullptr, row.colatitude, n,
+  shadeRow(s, sunlight.data(), s.smooth ? longitudes.data() : t.longitude.data(), nullptr, row.colatitude, n,
            row.frameRow + xFirst * 3);
+}
+
+inline double longitudeAt(double rotation, double across, double x) {
+  double phi = fastAcos(x * across) + rotation;
+  phi -= phi >= 6.2832 ? 6.2832 : 0;
+  return phi * (1 / 6.2832);
+}
+
+#ifdef __x86_64__
+[[gnu::target("avx2")]] size_t rowLongitudesWide(double rotation, double across, int64_t xFirst, size_t n,
+                                                 double* out) {
+  const __m256d turn = _mm256_set1_pd(6.2832), zero = _mm256_setzero_pd();
+  __m256d x = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(xFirst)), _mm256_setr_pd(0, 1, 2, 3));
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4, x = _mm256_add_pd(x, _mm256_set1_pd(4))) {
+    __m256d phi = _mm256_add_pd(wideAcos(wideTimes(x, across)), _mm256_set1_pd(rotation));
+    phi = _mm256_sub_pd(phi, wideIf(_mm256_cmp_pd(phi, turn, _CMP_GE_OQ), turn, zero));
+    _mm256_storeu_pd(out + k, wideTimes(phi, 1 / 6.2832));
+  }
+  return k;
+}
+#endif
+
+void rowLongitudes(double rotation, double halfWidth, int64_t xFirst, size_t n, double* out) {
+  const double across = 1 / halfWidth;  // x / halfWidth as x times this
+  size_t k = 0;
+#ifdef __x86_64__
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) k = rowLongitudesWide(rotation, across, xFirst, n, out);
+#endif
+  for (; k < n; ++k) out[k] = longitudeAt(rotation, across, static_cast<double>(xFirst + static_cast<int64_t>(k)));
 }
 
 // The limb antialiased: each pixel within half a pixel of the circle takes
@@ -427,8 +455,9 @@ void drawGlobe(const Picture& p) {
         return std::make_pair(std::max(-w, -cx), std::min(w, p.pictureWidth - 1 - cx));
       };
       const auto [xFirst, xLast] = columns(rows[a].w);
-      if (xFirst <= xLast && !tilted) table.build(p, rows[a].w, xFirst, xLast, !plain);
-      double longitudesFor = -1;  // the half-width `longitudes` were taken for
+      const ColumnTable::Use use = plain ? ColumnTable::kClassic : p.looks.smooth ? ColumnTable::kSmooth
+                                                                                 : ColumnTable::kNearest;
+      if (xFirst <= xLast && !tilted) table.build(p, rows[a].w, xFirst, xLast, use);
       for (size_t k = a; k < b; ++k) {
         if (p.stopped()) return;
         if (tilted) {
@@ -438,7 +467,7 @@ void drawGlobe(const Picture& p) {
         }
         if (xFirst > xLast) continue;
         if (plain) paintRow(p, rows[k], table, xFirst, light);
-        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, &longitudesFor, light);
+        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, light);
       }
     }
   };
