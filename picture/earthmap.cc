@@ -43,7 +43,7 @@ struct MapReader {
   size_t end = kBufferSize;
   bool exhausted = false;  // the file gave its last bytes
   bool pastEnd = false;    // now reading the zeros after them
-  uint8_t line[65536 + kRunBlock];  // one plane line as decoded (a width is at most 65536)
+  uint8_t line[3][65536 + kRunBlock];  // a row's plane lines as decoded (a width is at most 65536)
 
   uint8_t next() {
     if (pos == end) fill();
@@ -125,12 +125,19 @@ bool decodePcxMap(int fd, EarthMap* map) {
     givePages(pixels, bytes);
     return false;
   }
-  for (uint32_t r = 0; r < height && !in->atEnd(); ++r)
-    for (size_t k = 0; k < planes; ++k) {
-      decodePlaneLine(*in, in->line, width);
-      uint8_t* out = pixels + static_cast<size_t>(r) * width * planes + k;
-      for (uint32_t c = 0; c < width; ++c) out[c * planes] = in->line[c];
+  for (uint32_t r = 0; r < height && !in->atEnd(); ++r) {
+    for (size_t k = 0; k < planes; ++k) decodePlaneLine(*in, in->line[k], width);
+    uint8_t* out = pixels + static_cast<size_t>(r) * width * planes;
+    if (!trueColour) {
+      memcpy(out, in->line[0], width);
+      continue;
     }
+    for (uint32_t c = 0; c < width; ++c, out += 3) {
+      out[0] = in->line[0][c];
+      out[1] = in->line[1][c];
+      out[2] = in->line[2][c];
+    }
+  }
   map->release();
   memset(map->palette, 0, sizeof map->palette);
   if (!trueColour) {

@@ -251,14 +251,17 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
 }
 
 // A row with the looks, seen from the equator's plane: the row's map rows
-// taken once; smooth, each pixel its own longitude. `longitudes` and
-// `sunlight` are the caller's.
+// taken once; smooth, each pixel its own longitude, unless *longitudesFor
+// says `longitudes` holds them for its half-width already (the row
+// mirrored about the equator). `sunlight` is the caller's.
 void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row, const ColumnTable& t,
-                       int64_t xFirst, std::vector<double>& longitudes, std::vector<double>& sunlight) {
+                       int64_t xFirst, std::vector<double>& longitudes, double* longitudesFor,
+                       std::vector<double>& sunlight) {
   const size_t n = t.sinPhi.size();
-  if (s.smooth) {
+  if (s.smooth && *longitudesFor != row.halfWidth) {
     longitudes.resize(n);
     rowLongitudes(p.globeRotation, row.halfWidth, xFirst, n, longitudes.data());
+    *longitudesFor = row.halfWidth;
   }
   const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
   sunlight.resize(n);
@@ -359,7 +362,7 @@ void smoothLimb(const Picture& p) {
 // outward, bright where the Sun is up at the limb and faint on the night
 // side. Beyond it the picture (stars) is untouched.
 void drawAtmosphere(const Picture& p) {
-  const double r = p.globeRadius, band = std::max(2.0, r * 0.03);
+  const double r = p.globeRadius, band = std::max(2.0, r * 0.03), perBand = 1 / band;
   const int64_t margin = p.pictureMargin, cx = p.globeCentreColumn;
   const double sinR = std::sin(p.globeRotation), cosR = std::cos(p.globeRotation);
   const double glow[3] = {255, 150, 90};  // blue, green, red
@@ -379,12 +382,12 @@ void drawAtmosphere(const Picture& p) {
       const int64_t column = cx + x;
       if (column < 0 || column >= p.pictureWidth) continue;
       const double d = std::sqrt(static_cast<double>(x * x) + y * y);
-      const double a = d > r ? 1 - (d - r) / band : 0.6 * (1 - (r - d) / band);
+      const double a = d > r ? 1 - (d - r) * perBand : 0.6 * (1 - (r - d) * perBand);
       if (a <= 0 || d == 0) continue;
       // The light at the nearest point of the limb (z = 0 on the screen).
-      const double across = static_cast<double>(x) / d;
+      const double perD = 1 / d, across = static_cast<double>(x) * perD;
       double cosT, toward;
-      view.toGlobe(y / d, 0, &cosT, &toward);
+      view.toGlobe(y * perD, 0, &cosT, &toward);
       const double c = (across * sinR + toward * cosR) * p.sunC + cosT * p.sunA + (across * cosR - toward * sinR) * p.sunB;
       const double t = std::clamp((c + 0.25) / 0.5, 0.0, 1.0);
       const double strength = a * a * (0.15 + 0.85 * t * t * (3 - 2 * t));
@@ -458,6 +461,7 @@ void drawGlobe(const Picture& p) {
       const ColumnTable::Use use = plain ? ColumnTable::kClassic : p.looks.smooth ? ColumnTable::kSmooth
                                                                                  : ColumnTable::kNearest;
       if (xFirst <= xLast && !tilted) table.build(p, rows[a].w, xFirst, xLast, use);
+      double longitudesFor = -1;  // the half-width `longitudes` were taken for
       for (size_t k = a; k < b; ++k) {
         if (p.stopped()) return;
         if (tilted) {
@@ -467,7 +471,7 @@ void drawGlobe(const Picture& p) {
         }
         if (xFirst > xLast) continue;
         if (plain) paintRow(p, rows[k], table, xFirst, light);
-        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, light);
+        else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, &longitudesFor, light);
       }
     }
   };

@@ -164,8 +164,13 @@ WIDE WideRows wideRows(const EarthMap& m, __m256d colatitude) {
 // second is the row's first.
 WIDE __m256i widePairs(const EarthMap& m, __m128i row, __m128i c0, __m128i wrap) {
   const __m128i at = _mm_add_epi32(row, c0);
-  __m256i pairs = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(m.pixels),
-                                         _mm_add_epi32(at, _mm_slli_epi32(at, 1)), 1);
+  // Four loads, not a gather: on the processors measured, a gather costs more.
+  alignas(16) uint32_t offset[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_add_epi32(at, _mm_slli_epi32(at, 1)));
+  uint64_t word[4];
+  for (int k = 0; k < 4; ++k) memcpy(&word[k], m.pixels + offset[k], 8);
+  __m256i pairs = _mm256_setr_epi64x(static_cast<long long>(word[0]), static_cast<long long>(word[1]),
+                                     static_cast<long long>(word[2]), static_cast<long long>(word[3]));
   if (_mm_movemask_epi8(wrap)) {
     const __m128i first = _mm_add_epi32(row, _mm_slli_epi32(row, 1));
     const __m256i texel = _mm256_slli_epi64(
