@@ -11,13 +11,15 @@ on the log desktop, every look on (log desktop), the classic picture on x11
 one process (-num_times 3 less -num_times 1, halved), and the whole run of
 `globe --render` to a BMP with every look on against xplanet's whole run
 with its day and night maps, then the same seen from 47 N with the home
-city's label.
+city's label, and that with a cloud map.
 Run from the repository root: bench/refresh_bench.py [BUILD_DIR] [REFRESHES]"""
 import os
 import shutil
 import statistics
 import sys
 import tempfile
+
+from PIL import Image, ImageFilter
 
 from bench_process import CFG, Panel, run, start_xvfb
 
@@ -28,6 +30,7 @@ SIZE = "%dx%d" % (WIDTH, HEIGHT)
 NIGHT = "/usr/share/xplanet/images/night.jpg"
 LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\n"
 FROM_47N = "view_latitude = 47\nlabels = yes\n"
+CLOUDS = "cloud_map = clouds.png\n"
 
 
 def run_cpu(command, cwd):
@@ -96,7 +99,10 @@ def main():
         # Medians of several whole runs: the kernel's share (clearing and
         # copying 25 MB) varies from run to run on a VM.
         theirs = statistics.median(run_cpu(xplanet(1), work) for _ in range(5))
-        for name, looks in (("every look on", LOOKS), ("and seen from 47 N, labelled", LOOKS + FROM_47N)):
+        # A cloud map as xplanet users fetch them: 2048 x 1024, grey.
+        Image.effect_noise((2048, 1024), 96).filter(ImageFilter.GaussianBlur(6)).save(os.path.join(work, "clouds.png"))
+        for name, looks in (("every look on", LOOKS), ("and seen from 47 N, labelled", LOOKS + FROM_47N),
+                            ("and with clouds", LOOKS + FROM_47N + CLOUDS)):
             with open(os.path.join(work, "heliorama.conf"), "w") as f:
                 f.write(looks)
             mine = statistics.median(run_cpu(globe, work) for _ in range(9))
