@@ -108,8 +108,7 @@ struct ColumnTable {
 
   // Phi's sine and cosine come from the angle's, x / w and its complement.
   // For the classic picture, settle(k) then takes the library's where a
-  // pixel's light depends on them: wherever it is a clamped constant, it is
-  // the same with either.
+  // pixel's bytes could depend on which (see paintRow).
   void build(const Picture& p, int64_t w, int64_t xFirst, int64_t xLast, Use use) {
     const size_t n = static_cast<size_t>(xLast - xFirst + 1);
     const bool classic = use == kClassic;
@@ -159,34 +158,67 @@ struct ColumnTable {
 // half-width not rounded down `halfWidth`; four a step with AVX2.
 void rowLongitudes(double rotation, double halfWidth, int64_t xFirst, size_t n, double* out);
 
+// A pixel's light from an angle's own sine and cosine is within 1e-13 of
+// the one from the library's, and each product light x channel within
+// 1e-10 of its own (channels up to 255, direct light up to 2.6). Its bytes
+// are the same unless a product is this near a whole number of levels
+// (from 1 up: below, both give 0).
+constexpr double kByteSure = 1e-9;
+
 // Pixels blue-green-red from their light and map colour (red-green-blue):
 // toByte(light * channel) each, two pixels at a time with SSE2 (the same
-// products, clamps and truncations).
-template <typename ColourOf>
-void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf) {
+// products, clamps and truncations). A pixel `doubt` marks (its light from
+// the angle's sine and cosine, null: none) with a product near a whole
+// number of levels is painted again if settle(k) gives it its own light.
+template <typename ColourOf, typename Settle>
+void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf, const uint8_t* doubt, Settle settle) {
+  const auto again = [&](size_t k, uint8_t* at) {
+    if (!settle(k)) return;
+    const uint8_t* rgb = colourOf(k);
+    at[0] = toByte(l[k] * rgb[2]);
+    at[1] = toByte(l[k] * rgb[1]);
+    at[2] = toByte(l[k] * rgb[0]);
+  };
   size_t k = 0;
 #ifdef __SSE2__
   const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
-  const auto bytes = [&](__m128d light, int a, int b) {
+  const __m128d sure = _mm_set1_pd(kByteSure), unsure = _mm_set1_pd(1 - kByteSure);
+  const auto bytes = [&](__m128d light, int a, int b, int* near) {
     const __m128d v = _mm_mul_pd(light, _mm_cvtepi32_pd(_mm_set_epi32(0, 0, b, a)));
-    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, zero), top));
+    const __m128i whole = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, zero), top));
+    if (doubt) {
+      const __m128d part = _mm_sub_pd(v, _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)));
+      *near = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, unsure),
+                                         _mm_or_pd(_mm_cmplt_pd(part, sure), _mm_cmpgt_pd(part, unsure))));
+    }
+    return whole;
   };
   for (; k + 2 <= n; k += 2, out += 6) {
     const uint8_t* p = colourOf(k);
     const uint8_t* q = colourOf(k + 1);
     const __m128d l0 = _mm_set1_pd(l[k]), l1 = _mm_set1_pd(l[k + 1]), l01 = _mm_set_pd(l[k + 1], l[k]);
-    const __m128i first = _mm_unpacklo_epi64(bytes(l0, p[2], p[1]), bytes(l01, p[0], q[2]));
-    const __m128i last = bytes(l1, q[1], q[0]);
+    int nearA = 0, nearB = 0, nearC = 0;  // lanes: first pixel's blue, green; its red, the second's blue; ...
+    const __m128i first = _mm_unpacklo_epi64(bytes(l0, p[2], p[1], &nearA), bytes(l01, p[0], q[2], &nearB));
+    const __m128i last = bytes(l1, q[1], q[0], &nearC);
     const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(first, last), _mm_setzero_si128());
     const uint64_t six = static_cast<uint64_t>(_mm_cvtsi128_si64(packed));
     memcpy(out, &six, 6);
+    if (nearA | nearB | nearC) {
+      if ((nearA || (nearB & 1)) && doubt[k]) again(k, out);
+      if (((nearB & 2) || nearC) && doubt[k + 1]) again(k + 1, out + 3);
+    }
   }
 #endif
   for (; k < n; ++k, out += 3) {
     const uint8_t* rgb = colourOf(k);
-    out[0] = toByte(l[k] * rgb[2]);
-    out[1] = toByte(l[k] * rgb[1]);
-    out[2] = toByte(l[k] * rgb[0]);
+    bool near = false;
+    for (int c = 2; c >= 0; --c) {
+      const double v = l[k] * rgb[c];
+      const double part = v - static_cast<double>(static_cast<int>(v));
+      out[2 - c] = toByte(v);
+      near |= v >= 1 - kByteSure && (part < kByteSure || part > 1 - kByteSure);
+    }
+    if (near && doubt && doubt[k]) again(k, out);
   }
 }
 
@@ -194,11 +226,14 @@ void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf) {
 // operations in the same order as pixel by pixel, two at a time with SSE2.
 //   c = (sin theta sin phi) Cs + cos theta As + (sin theta cos phi) Bs
 //   L = min(c + ambient, 1) * direct, at least ambient
-// A pixel whose c is where the light varies settles its column (the
-// library's sine and cosine) and takes its light again.
-void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFirst, std::vector<double>& light) {
+// A pixel whose c is where the light varies and whose column's sine and
+// cosine are the angle's is in doubt: where its bytes could differ, its
+// column is settled (the library's) and it takes its light again.
+void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFirst, std::vector<double>& light,
+              std::vector<uint8_t>& doubt) {
   const size_t n = t.sinPhi.size();
   light.resize(n);
+  doubt.assign(n, 0);
   const double sinT = row.sinTheta;
   const double cosTA = row.cosTheta * p.sunA;
   const double ambient = p.ambientFactor, direct = p.lightFactor;
@@ -216,7 +251,9 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
     return v < ambient ? ambient : v;
   };
   const auto settle = [&](size_t k) {
-    if (t.settle(k)) l[k] = lightOf(sunlight(k));
+    if (!t.settle(k)) return false;
+    l[k] = lightOf(sunlight(k));
+    return true;
   };
   size_t k = 0;
 #ifdef __SSE2__
@@ -235,19 +272,22 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
     _mm_storeu_pd(l + k, v);
     if (!varies) continue;
     const int in = _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(c, vLow), _mm_cmplt_pd(c, vHigh)));
-    if (in & 1) settle(k);
-    if (in & 2) settle(k + 1);
+    doubt[k] = (in & 1) && !t.exact[k];
+    doubt[k + 1] = (in & 2) && !t.exact[k + 1];
   }
 #endif
   for (; k < n; ++k) {
     const double c = sunlight(k);
     l[k] = lightOf(c);
-    if (varies && c > low && c < high) settle(k);
+    doubt[k] = varies && c > low && c < high && !t.exact[k];
   }
+  uint8_t* out = row.frameRow + xFirst * 3;
+  const uint8_t* unsure = varies ? doubt.data() : nullptr;
   if (p.dayMap->trueColour)
-    paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k]); });
+    paintColours(out, l, n, [&](size_t k) { return row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k]); }, unsure,
+                 settle);
   else
-    paintColours(row.frameRow + xFirst * 3, l, n, [&](size_t k) { return p.dayMap->palette[row.mapRow[t.mapColumn[k]]]; });
+    paintColours(out, l, n, [&](size_t k) { return p.dayMap->palette[row.mapRow[t.mapColumn[k]]]; }, unsure, settle);
 }
 
 // A row with the looks, seen from the equator's plane: the row's map rows
@@ -452,6 +492,7 @@ void drawGlobe(const Picture& p) {
   auto work = [&] {
     ColumnTable table;
     std::vector<double> light, longitudes;
+    std::vector<uint8_t> doubt;
     for (size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
       const auto [a, b] = groups[groups.size() - 1 - g];
       const auto columns = [&](int64_t w) {
@@ -470,7 +511,7 @@ void drawGlobe(const Picture& p) {
           continue;
         }
         if (xFirst > xLast) continue;
-        if (plain) paintRow(p, rows[k], table, xFirst, light);
+        if (plain) paintRow(p, rows[k], table, xFirst, light, doubt);
         else paintRowWithLooks(p, look, rows[k], table, xFirst, longitudes, &longitudesFor, light);
       }
     }

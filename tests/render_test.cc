@@ -873,6 +873,37 @@ TEST_F(LooksTest, SmoothMapHasNoSteps) {
   EXPECT_GE(shades(), 20u);
 }
 
+// The classic picture where the light lands on whole levels (no ambient
+// light, a map of level 100, the Sun 30 degrees from the zenith at the
+// centre): every pixel as the library's sine and cosine of its place make
+// it, whatever the picture takes them from (an angle's own sine and cosine
+// alone would give 16 of them a level less or more).
+TEST_F(LooksTest, ClassicPixelsOnWholeLevelsAreTheLibrarys) {
+  p.settings.ambientLight = 0;
+  p.settings.lightIntensity = 99;
+  memset(maps.day.pixels, 100, 64 * 32 * 3);
+  drawWithSunFromCentre(30);
+  const double r = p.globeRadius, ambient = p.ambientFactor, direct = p.lightFactor;
+  int checked = 0, bad = 0;
+  for (int64_t i = 0; i < p.globeDiameter; ++i) {
+    const double theta = std::acos((r - static_cast<double>(i)) / r), sinT = std::sin(theta);
+    const int64_t w = static_cast<int64_t>(r * sinT);
+    for (int64_t x = -w; x <= w && w > 0; ++x) {
+      double phi = std::acos(static_cast<double>(x) / static_cast<double>(w)) + p.globeRotation;
+      while (phi >= 6.2832) phi -= 6.2832;
+      const double c = (sinT * std::sin(phi)) * p.sunC + std::cos(theta) * p.sunA + (sinT * std::cos(phi)) * p.sunB;
+      double v = std::min(c + ambient, 1.0) * direct;
+      v = v < ambient ? ambient : v;
+      const uint8_t want = toByte(v * 100);
+      const uint8_t* at = p.frameBuffer + (p.pictureMargin + i) * p.pictureStride + (p.globeCentreColumn + x) * 3;
+      ++checked;
+      bad += at[0] != want || at[1] != want || at[2] != want;
+    }
+  }
+  EXPECT_GT(checked, 30000);
+  EXPECT_EQ(bad, 0);
+}
+
 // Rows shaded four pixels a step give the bits of one by one: sunlight on
 // both sides of the horizon and at it, longitudes at the map's seam, rows
 // at the poles, one colatitude a row or each pixel its own, maps of odd
