@@ -183,10 +183,11 @@ void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf, co
 #ifdef __SSE2__
   const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
   const __m128d sure = _mm_set1_pd(kByteSure), unsure = _mm_set1_pd(1 - kByteSure);
+  bool check = false;  // whether one of the pair is in doubt
   const auto bytes = [&](__m128d light, int a, int b, int* near) {
     const __m128d v = _mm_mul_pd(light, _mm_cvtepi32_pd(_mm_set_epi32(0, 0, b, a)));
     const __m128i whole = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, zero), top));
-    if (doubt) {
+    if (check) {
       const __m128d part = _mm_sub_pd(v, _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)));
       *near = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, unsure),
                                          _mm_or_pd(_mm_cmplt_pd(part, sure), _mm_cmpgt_pd(part, unsure))));
@@ -197,6 +198,7 @@ void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf, co
     const uint8_t* p = colourOf(k);
     const uint8_t* q = colourOf(k + 1);
     const __m128d l0 = _mm_set1_pd(l[k]), l1 = _mm_set1_pd(l[k + 1]), l01 = _mm_set_pd(l[k + 1], l[k]);
+    check = doubt && (doubt[k] | doubt[k + 1]);
     int nearA = 0, nearB = 0, nearC = 0;  // lanes: first pixel's blue, green; its red, the second's blue; ...
     const __m128i first = _mm_unpacklo_epi64(bytes(l0, p[2], p[1], &nearA), bytes(l01, p[0], q[2], &nearB));
     const __m128i last = bytes(l1, q[1], q[0], &nearC);
