@@ -224,6 +224,63 @@ void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf, co
   }
 }
 
+#ifdef __x86_64__
+// What paintRowWide needs of a row.
+struct RowLight {
+  double sinT, cosTA, cs, bs, ambient, direct, low, high;
+  bool varies;
+};
+
+// paintRow's light and colours four pixels a step with AVX2, for a colour
+// map: the same operations as two at a time. The pixels in doubt with a
+// product near a whole level go to *again. Returns how many it painted.
+[[gnu::target("avx2")]] size_t paintRowWide(const RowLight& f, const double* sinPhi, const double* cosPhi,
+                                            const uint8_t* exact, const uint8_t* mapRow, const uint32_t* mapColumn,
+                                            size_t n, double* l, uint8_t* out, std::vector<size_t>* again) {
+  const __m256d sinT = _mm256_set1_pd(f.sinT), cs = _mm256_set1_pd(f.cs), bs = _mm256_set1_pd(f.bs);
+  const __m256d cosTA = _mm256_set1_pd(f.cosTA), ambient = _mm256_set1_pd(f.ambient);
+  const __m256d direct = _mm256_set1_pd(f.direct), one = _mm256_set1_pd(1.0);
+  const __m256d low = _mm256_set1_pd(f.low), high = _mm256_set1_pd(f.high);
+  const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255);
+  const __m256d sure = _mm256_set1_pd(kByteSure), unsure = _mm256_set1_pd(1 - kByteSure);
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    __m256d c = _mm256_mul_pd(_mm256_mul_pd(sinT, _mm256_loadu_pd(sinPhi + k)), cs);
+    c = _mm256_add_pd(c, cosTA);
+    c = _mm256_add_pd(c, _mm256_mul_pd(_mm256_mul_pd(sinT, _mm256_loadu_pd(cosPhi + k)), bs));
+    __m256d v = _mm256_add_pd(c, ambient);
+    v = _mm256_min_pd(one, v);
+    v = _mm256_mul_pd(v, direct);
+    const __m256d light = _mm256_max_pd(ambient, v);
+    _mm256_storeu_pd(l + k, light);
+    const uint8_t* p[4];
+    for (int j = 0; j < 4; ++j) p[j] = mapRow + 3 * static_cast<size_t>(mapColumn[k + j]);
+    __m128i whole[3];
+    __m256d near = zero;
+    for (int m = 0; m < 3; ++m) {  // blue, green, red: the map's third, second and first
+      const __m128i level = _mm_setr_epi32(p[0][2 - m], p[1][2 - m], p[2][2 - m], p[3][2 - m]);
+      const __m256d product = _mm256_mul_pd(light, _mm256_cvtepi32_pd(level));
+      whole[m] = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(product, zero), top));
+      const __m256d part = _mm256_sub_pd(product, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(product)));
+      near = _mm256_or_pd(near, _mm256_and_pd(_mm256_cmp_pd(product, unsure, _CMP_GE_OQ),
+                                              _mm256_or_pd(_mm256_cmp_pd(part, sure, _CMP_LT_OQ),
+                                                           _mm256_cmp_pd(part, unsure, _CMP_GT_OQ))));
+    }
+    const __m128i words = _mm_or_si128(_mm_or_si128(whole[0], _mm_slli_epi32(whole[1], 8)), _mm_slli_epi32(whole[2], 16));
+    alignas(16) uint8_t twelve[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(twelve), _mm_shuffle_epi8(words, pack));
+    memcpy(out + 3 * k, twelve, 12);
+    if (!f.varies) continue;
+    const __m256d in = _mm256_and_pd(_mm256_cmp_pd(c, low, _CMP_GT_OQ), _mm256_cmp_pd(c, high, _CMP_LT_OQ));
+    const int doubtful = _mm256_movemask_pd(_mm256_and_pd(in, near));
+    for (int j = 0; j < 4; ++j)
+      if ((doubtful >> j & 1) && !exact[k + j]) again->push_back(k + j);
+  }
+  return k;
+}
+#endif
+
 // The light of every pixel of a row first, then the colours: the same
 // operations in the same order as pixel by pixel, two at a time with SSE2.
 //   c = (sin theta sin phi) Cs + cos theta As + (sin theta cos phi) Bs
@@ -257,7 +314,23 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
     l[k] = lightOf(sunlight(k));
     return true;
   };
-  size_t k = 0;
+  uint8_t* out = row.frameRow + xFirst * 3;
+  const auto colourOf = [&](size_t k) { return row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k]); };
+  size_t from = 0;  // the first pixel two at a time paint
+#ifdef __x86_64__
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && p.dayMap->trueColour) {
+    std::vector<size_t> again;
+    const RowLight f = {sinT, cosTA, cs, bs, ambient, direct, low, high, varies};
+    from = paintRowWide(f, sinPhi, cosPhi, t.exact.data(), row.mapRow, t.mapColumn.data(), n, l, out, &again);
+    for (const size_t k : again) {
+      if (!settle(k)) continue;
+      const uint8_t* rgb = colourOf(k);
+      for (int c = 0; c < 3; ++c) out[3 * k + c] = toByte(l[k] * rgb[2 - c]);
+    }
+  }
+#endif
+  size_t k = from;
 #ifdef __SSE2__
   const __m128d vSinT = _mm_set1_pd(sinT), vCs = _mm_set1_pd(cs), vBs = _mm_set1_pd(bs);
   const __m128d vCosTA = _mm_set1_pd(cosTA), vAmbient = _mm_set1_pd(ambient);
@@ -283,11 +356,10 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
     l[k] = lightOf(c);
     doubt[k] = varies && c > low && c < high && !t.exact[k];
   }
-  uint8_t* out = row.frameRow + xFirst * 3;
-  const uint8_t* unsure = varies ? doubt.data() : nullptr;
+  const uint8_t* unsure = varies ? doubt.data() + from : nullptr;
+  const auto settleFrom = [&](size_t k) { return settle(from + k); };
   if (p.dayMap->trueColour)
-    paintColours(out, l, n, [&](size_t k) { return row.mapRow + 3 * static_cast<size_t>(t.mapColumn[k]); }, unsure,
-                 settle);
+    paintColours(out + 3 * from, l + from, n - from, [&](size_t k) { return colourOf(from + k); }, unsure, settleFrom);
   else
     paintColours(out, l, n, [&](size_t k) { return p.dayMap->palette[row.mapRow[t.mapColumn[k]]]; }, unsure, settle);
 }
