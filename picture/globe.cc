@@ -216,9 +216,10 @@ void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf, co
     bool near = false;
     for (int c = 2; c >= 0; --c) {
       const double v = l[k] * rgb[c];
-      const double part = v - static_cast<double>(static_cast<int>(v));
       out[2 - c] = toByte(v);
-      near |= v >= 1 - kByteSure && (part < kByteSure || part > 1 - kByteSure);
+      if (v < 1 - kByteSure || v >= 256) continue;  // 0 or 255 either way
+      const double part = v - static_cast<double>(static_cast<int>(v));
+      near |= part < kByteSure || part > 1 - kByteSure;
     }
     if (near && doubt && doubt[k]) again(k, out);
   }
