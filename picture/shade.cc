@@ -232,6 +232,11 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __
   const __m256d dimmer = _mm256_set1_pd(s.ambient - s.nightLevel), thirds = _mm256_set1_pd(3 * 255);
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const bool used[3] = {true, s.lights, s.clouds};
+  // A map of the day map's size takes its rows at the same places.
+  const auto sameSize = [&](int m) {
+    return s.maps[m]->width == s.maps[kDay]->width && s.maps[m]->height == s.maps[kDay]->height;
+  };
+  const bool own[3] = {true, used[kNight] && !sameSize(kNight), used[kClouds] && !sameSize(kClouds)};
   WideRows rows[3];
   if (!colatitude)
     for (int m = kDay; m <= kClouds; ++m)
@@ -239,9 +244,12 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __
   size_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const __m256d cv = _mm256_loadu_pd(c + k), at = _mm256_loadu_pd(longitude + k);
-    if (colatitude)
-      for (int m = kDay; m <= kClouds; ++m)
-        if (used[m]) rows[m] = wideRows(*s.maps[m], _mm256_loadu_pd(colatitude + k));
+    if (colatitude) {
+      for (int m = kDay; m <= kClouds; ++m) {
+        if (own[m]) rows[m] = wideRows(*s.maps[m], _mm256_loadu_pd(colatitude + k));
+        else if (used[m]) rows[m] = rows[kDay];
+      }
+    }
     const __m256d up = _mm256_cmp_pd(cv, zero, _CMP_GE_OQ);
     const __m256d dayLight = _mm256_max_pd(_mm256_mul_pd(_mm256_min_pd(_mm256_add_pd(cv, ambient), one), direct), ambient);
     __m256d dusk = zero;

@@ -916,35 +916,37 @@ TEST_F(LooksTest, RowsShadedFourAtATimeMatchOneByOne) {
     for (size_t k = 0; k < m->bytes(); ++k) m->pixels[k] = static_cast<uint8_t>(next() >> 24);
   };
   random(&maps.day, 37, 19);
-  random(&maps.night, 64, 32);
   random(&maps.cloud, 5, 3);
   constexpr size_t n = 203;  // not a multiple of four
   std::vector<double> c(n), longitude(n), colatitude(n);
-  for (const bool clouds : {false, true})
-    for (const bool lights : {false, true})
-      for (const int twilight : {0, 18})
-        for (const bool perPixel : {false, true})
-          for (const double rowColatitude : {0.0, 0.37, 1.0}) {
-            p.looks = Looks();
-            p.looks.smooth = true;
-            p.looks.cityLights = lights;
-            p.looks.twilight = twilight;
-            p.ambientFactor = 0.25;
-            p.lightFactor = 1;
-            p.cloudMap = clouds ? &maps.cloud : nullptr;
-            const LookLight s(p);
-            for (size_t k = 0; k < n; ++k) {
-              c[k] = k % 7 == 0 ? 0 : static_cast<double>(next() % 20001) / 10000 - 1;
-              const double seam = 1 - static_cast<double>(next() % 1000) / 1e6;  // within a column of 1
-              longitude[k] = k % 3 == 0 ? seam : k % 11 == 0 ? 0 : static_cast<double>(next() % 1000000) / 1e6;
-              colatitude[k] = k % 5 == 0 ? (k % 2 ? 0.0 : 1.0) : static_cast<double>(next() % 1000001) / 1e6;
+  for (const bool nightAsDay : {false, true})  // a night map of the day map's size shares its rows
+    for (const bool clouds : {false, true})
+      for (const bool lights : {false, true})
+        for (const int twilight : {0, 18})
+          for (const bool perPixel : {false, true})
+            for (const double rowColatitude : {0.0, 0.37, 1.0}) {
+              if (maps.night.width != (nightAsDay ? 37u : 64u))
+                random(&maps.night, nightAsDay ? 37 : 64, nightAsDay ? 19 : 32);
+              p.looks = Looks();
+              p.looks.smooth = true;
+              p.looks.cityLights = lights;
+              p.looks.twilight = twilight;
+              p.ambientFactor = 0.25;
+              p.lightFactor = 1;
+              p.cloudMap = clouds ? &maps.cloud : nullptr;
+              const LookLight s(p);
+              for (size_t k = 0; k < n; ++k) {
+                c[k] = k % 7 == 0 ? 0 : static_cast<double>(next() % 20001) / 10000 - 1;
+                const double seam = 1 - static_cast<double>(next() % 1000) / 1e6;  // within a column of 1
+                longitude[k] = k % 3 == 0 ? seam : k % 11 == 0 ? 0 : static_cast<double>(next() % 1000000) / 1e6;
+                colatitude[k] = k % 5 == 0 ? (k % 2 ? 0.0 : 1.0) : static_cast<double>(next() % 1000001) / 1e6;
+              }
+              std::vector<uint8_t> wide(3 * n), single(3 * n);
+              const double* each = perPixel ? colatitude.data() : nullptr;
+              shadeRow(s, c.data(), longitude.data(), each, rowColatitude, n, wide.data());
+              shadeRowOneByOne(s, c.data(), longitude.data(), each, rowColatitude, 0, n, single.data());
+              EXPECT_EQ(wide, single) << nightAsDay << clouds << lights << twilight << perPixel << rowColatitude;
             }
-            std::vector<uint8_t> wide(3 * n), single(3 * n);
-            const double* each = perPixel ? colatitude.data() : nullptr;
-            shadeRow(s, c.data(), longitude.data(), each, rowColatitude, n, wide.data());
-            shadeRowOneByOne(s, c.data(), longitude.data(), each, rowColatitude, 0, n, single.data());
-            EXPECT_EQ(wide, single) << clouds << lights << twilight << perPixel << rowColatitude;
-          }
   p.cloudMap = &maps.cloud;
 }
 
