@@ -154,16 +154,17 @@ struct ColumnTable {
   }
 };
 
-// Each pixel's own longitude (in turns) along a row of n from xFirst, its
-// half-width not rounded down `halfWidth`; four a step with AVX2.
-void rowLongitudes(double rotation, double halfWidth, int64_t xFirst, size_t n, double* out);
-
 // A pixel's light from an angle's own sine and cosine is within 1e-13 of
 // the one from the library's, and each product light x channel within
 // 1e-10 of its own (channels up to 255, direct light up to 2.6). Its bytes
 // are the same unless a product is this near a whole number of levels
 // (from 1 up: below, both give 0).
 constexpr double kByteSure = 1e-9;
+
+// One pixel blue-green-red from its light and map colour (red-green-blue).
+inline void paintPixel(uint8_t* at, double light, const uint8_t* rgb) {
+  for (int c = 0; c < 3; ++c) at[c] = toByte(light * rgb[2 - c]);
+}
 
 // Pixels blue-green-red from their light and map colour (red-green-blue):
 // toByte(light * channel) each, two pixels at a time with SSE2 (the same
@@ -173,11 +174,7 @@ constexpr double kByteSure = 1e-9;
 template <typename ColourOf, typename Settle>
 void paintColours(uint8_t* out, const double* l, size_t n, ColourOf colourOf, const uint8_t* doubt, Settle settle) {
   const auto again = [&](size_t k, uint8_t* at) {
-    if (!settle(k)) return;
-    const uint8_t* rgb = colourOf(k);
-    at[0] = toByte(l[k] * rgb[2]);
-    at[1] = toByte(l[k] * rgb[1]);
-    at[2] = toByte(l[k] * rgb[0]);
+    if (settle(k)) paintPixel(at, l[k], colourOf(k));
   };
   size_t k = 0;
 #ifdef __SSE2__
@@ -244,7 +241,6 @@ struct RowLight {
   const __m256d low = _mm256_set1_pd(f.low), high = _mm256_set1_pd(f.high);
   const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255);
   const __m256d sure = _mm256_set1_pd(kByteSure), unsure = _mm256_set1_pd(1 - kByteSure);
-  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   size_t k = 0;
   for (; k + 4 <= n; k += 4) {
     __m256d c = _mm256_mul_pd(_mm256_mul_pd(sinT, _mm256_loadu_pd(sinPhi + k)), cs);
@@ -268,10 +264,7 @@ struct RowLight {
                                               _mm256_or_pd(_mm256_cmp_pd(part, sure, _CMP_LT_OQ),
                                                            _mm256_cmp_pd(part, unsure, _CMP_GT_OQ))));
     }
-    const __m128i words = _mm_or_si128(_mm_or_si128(whole[0], _mm_slli_epi32(whole[1], 8)), _mm_slli_epi32(whole[2], 16));
-    alignas(16) uint8_t twelve[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(twelve), _mm_shuffle_epi8(words, pack));
-    memcpy(out + 3 * k, twelve, 12);
+    storeFourPixels(out + 3 * k, whole[0], whole[1], whole[2]);
     if (!f.varies) continue;
     const __m256d in = _mm256_and_pd(_mm256_cmp_pd(c, low, _CMP_GT_OQ), _mm256_cmp_pd(c, high, _CMP_LT_OQ));
     const int doubtful = _mm256_movemask_pd(_mm256_and_pd(in, near));
@@ -324,11 +317,8 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
     std::vector<size_t> again;
     const RowLight f = {sinT, cosTA, cs, bs, ambient, direct, low, high, varies};
     from = paintRowWide(f, sinPhi, cosPhi, t.exact.data(), row.mapRow, t.mapColumn.data(), n, l, out, &again);
-    for (const size_t k : again) {
-      if (!settle(k)) continue;
-      const uint8_t* rgb = colourOf(k);
-      for (int c = 0; c < 3; ++c) out[3 * k + c] = toByte(l[k] * rgb[2 - c]);
-    }
+    for (const size_t k : again)
+      if (settle(k)) paintPixel(out + 3 * k, l[k], colourOf(k));
   }
 #endif
   size_t k = from;
@@ -365,26 +355,8 @@ void paintRow(const Picture& p, const GlobeRow& row, ColumnTable& t, int64_t xFi
     paintColours(out, l, n, [&](size_t k) { return p.dayMap->palette[row.mapRow[t.mapColumn[k]]]; }, unsure, settle);
 }
 
-// A row with the looks, seen from the equator's plane: the row's map rows
-// taken once; smooth, each pixel its own longitude, unless *longitudesFor
-// says `longitudes` holds them for its half-width already (the row
-// mirrored about the equator). `sunlight` is the caller's.
-void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row, const ColumnTable& t,
-                       int64_t xFirst, std::vector<double>& longitudes, double* longitudesFor,
-                       std::vector<double>& sunlight) {
-  const size_t n = t.sinPhi.size();
-  if (s.smooth && *longitudesFor != row.halfWidth) {
-    longitudes.resize(n);
-    rowLongitudes(p.globeRotation, row.halfWidth, xFirst, n, longitudes.data());
-    *longitudesFor = row.halfWidth;
-  }
-  const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
-  sunlight.resize(n);
-  for (size_t k = 0; k < n; ++k) sunlight[k] = (sinT * t.sinPhi[k]) * p.sunC + cosTA + (sinT * t.cosPhi[k]) * p.sunB;
-  shadeRow(s, sunlight.data(), s.smooth ? longitudes.data() : t.longitude.data(), nullptr, row.colatitude, n,
-           row.frameRow + xFirst * 3);
-}
-
+// A pixel's longitude in turns at x, `across` being 1 / the row's
+// half-width.
 inline double longitudeAt(double rotation, double across, double x) {
   double phi = fastAcos(x * across) + rotation;
   phi -= phi >= 6.2832 ? 6.2832 : 0;
@@ -406,6 +378,8 @@ inline double longitudeAt(double rotation, double across, double x) {
 }
 #endif
 
+// Each pixel's own longitude (in turns) along a row of n from xFirst, its
+// half-width not rounded down `halfWidth`; four a step with AVX2.
 void rowLongitudes(double rotation, double halfWidth, int64_t xFirst, size_t n, double* out) {
   const double across = 1 / halfWidth;  // x / halfWidth as x times this
   size_t k = 0;
@@ -414,6 +388,26 @@ void rowLongitudes(double rotation, double halfWidth, int64_t xFirst, size_t n, 
   if (wide) k = rowLongitudesWide(rotation, across, xFirst, n, out);
 #endif
   for (; k < n; ++k) out[k] = longitudeAt(rotation, across, static_cast<double>(xFirst + static_cast<int64_t>(k)));
+}
+
+// A row with the looks, seen from the equator's plane: the row's map rows
+// taken once; smooth, each pixel its own longitude, unless *longitudesFor
+// says `longitudes` holds them for its half-width already (the row
+// mirrored about the equator). `sunlight` is the caller's.
+void paintRowWithLooks(const Picture& p, const LookLight& s, const GlobeRow& row, const ColumnTable& t,
+                       int64_t xFirst, std::vector<double>& longitudes, double* longitudesFor,
+                       std::vector<double>& sunlight) {
+  const size_t n = t.sinPhi.size();
+  if (s.smooth && *longitudesFor != row.halfWidth) {
+    longitudes.resize(n);
+    rowLongitudes(p.globeRotation, row.halfWidth, xFirst, n, longitudes.data());
+    *longitudesFor = row.halfWidth;
+  }
+  const double sinT = row.sinTheta, cosTA = row.cosTheta * p.sunA;
+  sunlight.resize(n);
+  for (size_t k = 0; k < n; ++k) sunlight[k] = (sinT * t.sinPhi[k]) * p.sunC + cosTA + (sinT * t.cosPhi[k]) * p.sunB;
+  shadeRow(s, sunlight.data(), s.smooth ? longitudes.data() : t.longitude.data(), nullptr, row.colatitude, n,
+           row.frameRow + xFirst * 3);
 }
 
 // The limb antialiased: each pixel within half a pixel of the circle takes
@@ -528,6 +522,9 @@ void drawGlobe(const Picture& p) {
   const bool plain = !p.looks.smooth && p.looks.twilight <= 0 && !p.withCityLights() && !p.withClouds() &&
                      p.looks.viewLatitude == 0;
   const bool tilted = p.looks.viewLatitude != 0;
+  const ColumnTable::Use use = plain ? ColumnTable::kClassic
+                               : p.looks.smooth ? ColumnTable::kSmooth
+                                                : ColumnTable::kNearest;
   const LookLight look(p);
   const View view(p.looks.viewLatitude);
 
@@ -574,8 +571,6 @@ void drawGlobe(const Picture& p) {
         return std::make_pair(std::max(-w, -cx), std::min(w, p.pictureWidth - 1 - cx));
       };
       const auto [xFirst, xLast] = columns(rows[a].w);
-      const ColumnTable::Use use = plain ? ColumnTable::kClassic : p.looks.smooth ? ColumnTable::kSmooth
-                                                                                 : ColumnTable::kNearest;
       if (xFirst <= xLast && !tilted) table.build(p, rows[a].w, xFirst, xLast, use);
       double longitudesFor = -1;  // the half-width `longitudes` were taken for
       for (size_t k = a; k < b; ++k) {

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef __x86_64__
-#include <immintrin.h>
-#endif
-
 LookLight::LookLight(const Picture& p)
     : ambient(p.ambientFactor),
       direct(p.lightFactor),
@@ -230,7 +226,6 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __
   const __m256d band = _mm256_set1_pd(s.band), nightLevel = _mm256_set1_pd(s.nightLevel);
   const __m256d level = _mm256_set1_pd(s.level), white = _mm256_set1_pd(255 / s.level);
   const __m256d dimmer = _mm256_set1_pd(s.ambient - s.nightLevel), thirds = _mm256_set1_pd(3 * 255);
-  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const bool used[3] = {true, s.lights, s.clouds};
   // A map of the day map's size takes its rows at the same places.
   const auto sameSize = [&](int m) {
@@ -278,11 +273,7 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __
     }
     __m128i bytes[3];
     for (int m = 0; m < 3; ++m) bytes[m] = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(day[m], zero), top));
-    const __m128i words =
-        _mm_or_si128(_mm_or_si128(bytes[2], _mm_slli_epi32(bytes[1], 8)), _mm_slli_epi32(bytes[0], 16));
-    alignas(16) uint8_t twelve[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(twelve), _mm_shuffle_epi8(words, pack));
-    memcpy(out + 3 * k, twelve, 12);
+    storeFourPixels(out + 3 * k, bytes[2], bytes[1], bytes[0]);
   }
   return k;
 }

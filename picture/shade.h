@@ -6,9 +6,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 #include "picture/picture.h"
@@ -25,6 +29,19 @@ inline double maxOf(double a, double b) { return a > b ? a : b; }
 
 /// trunc(v) as a byte, clamped to 0..255 (only out-of-range settings need it).
 inline uint8_t toByte(double v) { return static_cast<uint8_t>(static_cast<int>(minOf(maxOf(v, 0), 255))); }
+
+#ifdef __x86_64__
+/// Four pixels' blue, green and red levels (0..255, a 32-bit lane each)
+/// stored as their 12 bytes.
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeFourPixels(uint8_t* out, __m128i blue, __m128i green,
+                                                                       __m128i red) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i words = _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16));
+  alignas(16) uint8_t twelve[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(twelve), _mm_shuffle_epi8(words, pack));
+  memcpy(out, twelve, 12);
+}
+#endif
 
 /// What every pixel drawn with the looks shares. Where the Sun is up, the
 /// light of the classic picture (which is the ambient light at the

@@ -365,11 +365,12 @@ namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 
-// Large blocks are whole huge pages, aligned: the kernel backs only whole
-// aligned 2 MiB stretches with them.
 // Eight bytes more than asked are mapped: a map's last pixel may be read
 // with what would follow it as a word of eight bytes.
 constexpr size_t kReadPast = 8;
+
+// Large blocks are whole huge pages, aligned: the kernel backs only whole
+// aligned 2 MiB stretches with them.
 bool large(size_t bytes) { return bytes >= kHugePage / 2; }
 size_t mappedSize(size_t bytes) {
   return large(bytes) ? (bytes + kReadPast + kHugePage - 1) & ~(kHugePage - 1) : bytes + kReadPast;
