@@ -45,7 +45,9 @@ FAST_WIDE __m256d wideAbs(__m256d v) { return _mm256_andnot_pd(_mm256_set1_pd(-0
 FAST_WIDE __m256d wideIf(__m256d yes, __m256d then, __m256d otherwise) { return _mm256_blendv_pd(otherwise, then, yes); }
 FAST_WIDE __m256d wideTimes(__m256d a, double b) { return _mm256_mul_pd(a, _mm256_set1_pd(b)); }
 
-FAST_WIDE __m256d wideAtan2(__m256d y, __m256d x) {
+// atan2 in three steps, so that x and -x share the first: the angle from
+// |y| and |x|, then the turn for x's sign, then y's sign.
+FAST_WIDE __m256d wideAtanUpToSign(__m256d y, __m256d x) {
   const __m256d zero = _mm256_setzero_pd(), ax = wideAbs(x), ay = wideAbs(y);
   const __m256d steep = _mm256_cmp_pd(ay, ax, _CMP_GT_OQ);
   const __m256d over = wideIf(steep, ay, ax);
@@ -53,10 +55,14 @@ FAST_WIDE __m256d wideAtan2(__m256d y, __m256d x) {
   const __m256d z2 = _mm256_mul_pd(z, z);
   __m256d poly = _mm256_set1_pd(kAtanTerms[5]);
   for (int k = 4; k >= 0; --k) poly = _mm256_add_pd(_mm256_set1_pd(kAtanTerms[k]), _mm256_mul_pd(z2, poly));
-  __m256d a = _mm256_mul_pd(z, poly);
-  a = wideIf(steep, _mm256_sub_pd(_mm256_set1_pd(M_PI / 2), a), a);
-  a = wideIf(_mm256_cmp_pd(x, zero, _CMP_LT_OQ), _mm256_sub_pd(_mm256_set1_pd(M_PI), a), a);
-  return wideIf(_mm256_cmp_pd(y, zero, _CMP_LT_OQ), _mm256_xor_pd(a, _mm256_set1_pd(-0.0)), a);
+  const __m256d a = _mm256_mul_pd(z, poly);
+  return wideIf(steep, _mm256_sub_pd(_mm256_set1_pd(M_PI / 2), a), a);
+}
+FAST_WIDE __m256d wideAtanForSignOf(__m256d x, __m256d a) {
+  return wideIf(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ), _mm256_sub_pd(_mm256_set1_pd(M_PI), a), a);
+}
+FAST_WIDE __m256d wideAtanSigned(__m256d y, __m256d a) {
+  return wideIf(_mm256_cmp_pd(y, _mm256_setzero_pd(), _CMP_LT_OQ), _mm256_xor_pd(a, _mm256_set1_pd(-0.0)), a);
 }
 
 FAST_WIDE __m256d wideAcos(__m256d x) {
