@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/thread.h"
+#include "picture/atmosphere.h"
 #include "picture/fast_angles.h"
 #include "picture/latitude_view.h"
 #include "picture/picture.h"
@@ -464,46 +465,6 @@ void smoothLimb(const Picture& p) {
   }
   for (const Blend& b : blends)
     for (int k = 0; k < 3; ++k) b.at[k] = toByte(b.colour[k] + 0.5);
-}
-
-// The atmosphere: a thin blue glow on both sides of the limb, its width a
-// small share of the radius, strongest at the limb and fading inward and
-// outward, bright where the Sun is up at the limb and faint on the night
-// side. Beyond it the picture (stars) is untouched.
-void drawAtmosphere(const Picture& p) {
-  const double r = p.globeRadius, band = std::max(2.0, r * 0.03), perBand = 1 / band;
-  const int64_t margin = p.pictureMargin, cx = p.globeCentreColumn;
-  const double sinR = std::sin(p.globeRotation), cosR = std::cos(p.globeRotation);
-  const double glow[3] = {255, 150, 90};  // blue, green, red
-  const View view(p.looks.viewLatitude);
-  const int64_t reach = static_cast<int64_t>(std::ceil(band));
-  for (int64_t i = -reach; i <= p.globeDiameter + reach; ++i) {
-    const int64_t row = margin + i;
-    if (row < 0 || row >= p.pictureHeight) continue;
-    const double y = r - static_cast<double>(i);
-    const double outer = (r + band) * (r + band) - y * y;
-    if (outer <= 0) continue;
-    const double inner = (r - band) * (r - band) - y * y;
-    const int64_t from = inner > 0 ? static_cast<int64_t>(std::sqrt(inner)) : 0;
-    const int64_t to = static_cast<int64_t>(std::sqrt(outer)) + 1;
-    for (int64_t x = -to; x <= to; ++x) {
-      if (x > -from && x < from) x = from;  // the disc's middle has no glow
-      const int64_t column = cx + x;
-      if (column < 0 || column >= p.pictureWidth) continue;
-      const double d = std::sqrt(static_cast<double>(x * x) + y * y);
-      const double a = d > r ? 1 - (d - r) * perBand : 0.6 * (1 - (r - d) * perBand);
-      if (a <= 0 || d == 0) continue;
-      // The light at the nearest point of the limb (z = 0 on the screen).
-      const double perD = 1 / d, across = static_cast<double>(x) * perD;
-      double cosT, toward;
-      view.toGlobe(y * perD, 0, &cosT, &toward);
-      const double c = (across * sinR + toward * cosR) * p.sunC + cosT * p.sunA + (across * cosR - toward * sinR) * p.sunB;
-      const double t = std::clamp((c + 0.25) / 0.5, 0.0, 1.0);
-      const double strength = a * a * (0.15 + 0.85 * t * t * (3 - 2 * t));
-      uint8_t* at = p.frameBuffer + row * p.pictureStride + column * 3;
-      for (int k = 0; k < 3; ++k) at[k] = toByte(at[k] + glow[k] * strength + 0.5);
-    }
-  }
 }
 
 }  // namespace
