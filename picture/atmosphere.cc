@@ -85,7 +85,7 @@ WIDE __m256d wideTimes(__m256d a, double b) { return _mm256_mul_pd(a, _mm256_set
 
 }  // namespace
 
-void drawAtmosphere(const Picture& p) {
+void drawAtmosphere(const Picture& p, bool fourAtATime) {
   const double r = p.globeRadius, band = std::max(2.0, r * 0.03);
   const int64_t margin = p.pictureMargin, cx = p.globeCentreColumn;
   const View view(p.looks.viewLatitude);
@@ -93,7 +93,10 @@ void drawAtmosphere(const Picture& p) {
                p.sunA, p.sunB, p.sunC};
   const int64_t reach = static_cast<int64_t>(std::ceil(band));
 #ifdef __x86_64__
-  static const bool wide = __builtin_cpu_supports("avx2");
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool wide = avx2 && fourAtATime;
+#else
+  (void)fourAtATime;
 #endif
   for (int64_t i = -reach; i <= p.globeDiameter + reach; ++i) {
     const int64_t row = margin + i;

@@ -6,5 +6,6 @@
 #pragma once
 #include "picture/picture.h"
 
-/// Adds the glow to the picture drawn, the globe already on it.
-void drawAtmosphere(const Picture& p);
+/// Adds the glow to the picture drawn, the globe already on it; with
+/// `fourAtATime` false one pixel at a time, as without AVX2.
+void drawAtmosphere(const Picture& p, bool fourAtATime = true);

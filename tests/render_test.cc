@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform/system.h"
+#include "picture/atmosphere.h"
 #include "picture/backdrop.h"
 #include "picture/frame.h"
 #include "picture/earthmap.h"
@@ -793,6 +794,29 @@ TEST_F(LooksTest, AtmosphereGlowsAtTheLimbOnly) {
     blue.push_back(pixel(x, middle)[0] - plain[(middle * 400 + x) * 3]);
   EXPECT_GT(std::max(blue[0], blue[1]), 60);                     // the day side
   EXPECT_LT(std::min(blue[0], blue[1]), std::max(blue[0], blue[1]) / 2);  // the night side fainter
+}
+
+// Four pixels a step, the glow is what it is one by one: on the day and
+// the night side, seen from other latitudes, and on a globe larger than
+// the picture (cut at its edges).
+TEST_F(LooksTest, AtmosphereFourAtATimeMatchesOneByOne) {
+  for (const int margin : {25, -40})
+    for (const int latitude : {0, 47, -60})
+      for (const int hour : {6, 18}) {
+        p.settings.globeMargin = margin;
+        p.looks.viewLatitude = latitude;
+        render(6, 21, hour);
+        const size_t bytes = 400 * 250 * 3;
+        const std::vector<uint8_t> globe(p.frameBuffer, p.frameBuffer + bytes);
+        drawAtmosphere(p, true);
+        const std::vector<uint8_t> wide(p.frameBuffer, p.frameBuffer + bytes);
+        std::copy(globe.begin(), globe.end(), p.frameBuffer);
+        drawAtmosphere(p, false);
+        const std::vector<uint8_t> single(p.frameBuffer, p.frameBuffer + bytes);
+        EXPECT_NE(single, globe) << margin << " " << latitude << " " << hour;
+        EXPECT_EQ(wide, single) << margin << " " << latitude << " " << hour;
+        EXPECT_TRUE(guardsIntact());
+      }
 }
 
 // A cloud map: its one white block whitens one place of the globe (and
