@@ -209,6 +209,17 @@ void BM_DecodeMap(benchmark::State& state) {
   }
 }
 
+// A published map as city lights take it: xplanet-images' night map
+// (2048 x 1024 JPEG), decoded and turned as maps are held.
+void BM_DecodeJpegMap(benchmark::State& state) {
+  const char* path = "/usr/share/xplanet/images/night.jpg";
+  EarthMap night;
+  std::string why;
+  for (auto _ : state)
+    if (!readMapFile(path, &night, &why)) state.SkipWithError(("needs xplanet-images: " + why).c_str());
+  night.release();
+}
+
 }  // namespace
 
 BENCHMARK(BM_GlobeKernelOneThread)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
@@ -223,4 +234,5 @@ BENCHMARK(BM_WholeImage)
     ->UseRealTime();
 BENCHMARK(BM_LooksImage)->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpegMap)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

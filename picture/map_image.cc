@@ -14,14 +14,72 @@
 
 #include "platform/system.h"
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 namespace {
+
+#ifdef __x86_64__
+// Sixteen pixels (three registers) in the opposite order: each byte of an
+// output register comes from one of the three inputs, by a shuffle each.
+struct Reversal {
+  alignas(16) int8_t from[3][3][16];  // [output][input]: its bytes, or -1
+  Reversal() {
+    for (int out = 0; out < 3; ++out)
+      for (int in = 0; in < 3; ++in)
+        for (int b = 0; b < 16; ++b) {
+          const int at = 16 * out + b, source = 3 * (15 - at / 3) + at % 3;
+          from[out][in][b] = static_cast<int8_t>(source / 16 == in ? source % 16 : -1);
+        }
+  }
+};
+
+[[gnu::target("ssse3")]] void reverseSixteen(const uint8_t* in, __m128i out[3]) {
+  static const Reversal r;
+  __m128i part[3];
+  for (int k = 0; k < 3; ++k) part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+  for (int o = 0; o < 3; ++o) {
+    __m128i v = _mm_setzero_si128();
+    for (int k = 0; k < 3; ++k)
+      v = _mm_or_si128(v, _mm_shuffle_epi8(part[k], _mm_load_si128(reinterpret_cast<const __m128i*>(r.from[o][k]))));
+    out[o] = v;
+  }
+}
+
+// Sixteen pixels from each end swapped and turned, until under 32 are
+// left in the middle; returns how many were done from each end.
+[[gnu::target("ssse3")]] uint32_t turnEnds(uint8_t* row, uint32_t width) {
+  uint32_t done = 0;
+  for (; width - 2 * done >= 32; done += 16) {
+    uint8_t* left = row + 3 * size_t{done};
+    uint8_t* right = row + 3 * (size_t{width} - done - 16);
+    __m128i l[3], r[3];
+    reverseSixteen(left, l);
+    reverseSixteen(right, r);
+    for (int k = 0; k < 3; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 16 * k), r[k]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 16 * k), l[k]);
+    }
+  }
+  return done;
+}
+#endif
 
 // The published map's rows were read bottom first into `pixels`; turning
 // each row end to end completes the half turn. *map then holds them.
 void keepTurned(uint8_t* pixels, uint32_t width, uint32_t height, EarthMap* map) {
+#ifdef __x86_64__
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+#endif
   for (uint32_t r = 0; r < height; ++r) {
-    uint8_t* left = pixels + static_cast<size_t>(r) * width * 3;
-    uint8_t* right = left + static_cast<size_t>(width - 1) * 3;
+    uint8_t* row = pixels + static_cast<size_t>(r) * width * 3;
+    uint32_t done = 0;
+#ifdef __x86_64__
+    if (shuffle) done = turnEnds(row, width);
+#endif
+    uint8_t* left = row + 3 * size_t{done};
+    uint8_t* right = row + 3 * (size_t{width} - done - 1);
     for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
   }
   map->release();

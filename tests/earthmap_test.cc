@@ -109,26 +109,30 @@ std::vector<uint8_t> distinctPixels() {
   return frame;
 }
 
+// Widths about the sixteen pixels a step the turn takes from each end.
 TEST_F(EarthMapTest, PngMapIsTurnedLikeThePcx) {
-  const std::vector<uint8_t> frame = distinctPixels();  // rows bottom first, blue-green-red
-  std::string why;
-  ASSERT_TRUE(writePngFile({frame.data(), 4, 3, "map.png"}, &why)) << why;
-  EarthMap map;
-  ASSERT_TRUE(readMapFile("map.png", &map, &why)) << why;
-  ASSERT_EQ(map.width, 4u);
-  ASSERT_EQ(map.height, 3u);
-  EXPECT_TRUE(map.trueColour);
-  // North up and 180 W at the left in the file: the map's first row is the
-  // picture's bottom one, its first column the picture's right-hand one.
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) {
-      const uint8_t* bgr = &frame[(r * 4 + (3 - c)) * 3];
-      const uint8_t* rgb = map.pixels + (r * 4 + c) * 3;
-      EXPECT_EQ(rgb[0], bgr[2]);
-      EXPECT_EQ(rgb[1], bgr[1]);
-      EXPECT_EQ(rgb[2], bgr[0]);
-    }
-  map.release();
+  for (const int width : {4, 31, 32, 33, 47, 64, 101}) {
+    std::vector<uint8_t> frame(width * 3 * 3);  // rows bottom first, blue-green-red, every pixel its own
+    for (size_t k = 0; k < frame.size(); ++k) frame[k] = static_cast<uint8_t>(7 * k + 1 + 3 * (k >> 8));
+    std::string why;
+    ASSERT_TRUE(writePngFile({frame.data(), width, 3, "map.png"}, &why)) << why;
+    EarthMap map;
+    ASSERT_TRUE(readMapFile("map.png", &map, &why)) << why;
+    ASSERT_EQ(map.width, static_cast<uint32_t>(width));
+    ASSERT_EQ(map.height, 3u);
+    EXPECT_TRUE(map.trueColour);
+    // North up and 180 W at the left in the file: the map's first row is
+    // the picture's bottom one, its first column the picture's right-hand one.
+    int wrong = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < width; ++c) {
+        const uint8_t* bgr = &frame[(r * width + (width - 1 - c)) * 3];
+        const uint8_t* rgb = map.pixels + (r * width + c) * 3;
+        wrong += rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0];
+      }
+    EXPECT_EQ(wrong, 0) << width;
+    map.release();
+  }
 }
 
 // A map brought down as it is read: each pixel the average of the area it
