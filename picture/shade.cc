@@ -134,10 +134,25 @@ namespace {
 #define WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
 
 // Four pixels' smooth sampling: each one's two map rows (pixel indexes of
-// their first pixels) and the second one's share, as SmoothRow has them.
+// their first pixels) and the second one's share, as SmoothRow has them;
+// the shares of both rows spread as wideSample takes them.
 struct WideRows {
-  __m128i row0, row1, down;
+  __m128i row0, row1;
+  __m256i ups, downs;
 };
+
+// Four pixels' columns in a map of a width: each one's first column, where
+// that is the last (the second is then the row's first), and both
+// columns' shares in 16-bit words, spread as the rows' are.
+struct WideColumns {
+  __m128i c0, wrap;
+  __m256i across16;
+};
+
+// Per half of a register: pixel p's lane, then p + 1's, twice.
+WIDE __m256i spreadForPairs(__m128i v) {
+  return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(v), _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3));
+}
 
 // A map row's first pixel, the row clamped to the map.
 WIDE __m128i wideRowStart(const EarthMap& m, __m128i row) {
@@ -150,8 +165,22 @@ WIDE WideRows wideRows(const EarthMap& m, __m256d colatitude) {
   const __m256d y = _mm256_sub_pd(_mm256_mul_pd(colatitude, _mm256_set1_pd(m.height - 1)), _mm256_set1_pd(0.5));
   const __m128i y0 = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(y, _mm256_set1_pd(1))), _mm_set1_epi32(1));
   const __m256d share = _mm256_sub_pd(y, _mm256_cvtepi32_pd(y0));
+  const __m128i down = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(share, _mm256_set1_pd(256)), _mm256_set1_pd(0.5)));
+  const __m128i up = _mm_sub_epi32(_mm_set1_epi32(256), down);
   return {wideRowStart(m, y0), wideRowStart(m, _mm_add_epi32(y0, _mm_set1_epi32(1))),
-          _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(share, _mm256_set1_pd(256)), _mm256_set1_pd(0.5)))};
+          spreadForPairs(up), spreadForPairs(down)};
+}
+
+WIDE WideColumns wideColumns(const EarthMap& m, __m256d longitude) {
+  const __m256d across = _mm256_set1_pd((m.width - 1) * 256.0);
+  const __m128i u = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(longitude, across), _mm256_set1_pd(128.5)));
+  const __m128i width = _mm_set1_epi32(static_cast<int>(m.width));
+  __m128i c0 = _mm_srli_epi32(u, 8);
+  c0 = _mm_blendv_epi8(_mm_sub_epi32(c0, width), c0, _mm_cmpgt_epi32(width, c0));
+  const __m128i right = _mm_and_si128(u, _mm_set1_epi32(255));
+  const __m128i left = _mm_sub_epi32(_mm_set1_epi32(256), right);
+  return {c0, _mm_cmpeq_epi32(c0, _mm_sub_epi32(width, _mm_set1_epi32(1))),
+          spreadForPairs(_mm_or_si128(left, _mm_slli_epi32(right, 16)))};
 }
 
 // Four pixels' texels at columns c0 and c0 + 1 of a row: eight bytes each,
@@ -181,34 +210,19 @@ WIDE __m256i widePairs(const EarthMap& m, __m128i row, __m128i c0, __m128i wrap)
 // Four pixels' colours of a colour map, bilinear, in 65536ths of a level:
 // red, green, blue. Each half of a register holds two pixels; the sums of
 // products come from pairs of 16-bit words (texel, weight).
-WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __m256d colour[3]) {
-  const __m256d across = _mm256_set1_pd((m.width - 1) * 256.0);
-  const __m128i u = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(longitude, across), _mm256_set1_pd(128.5)));
-  const __m128i width = _mm_set1_epi32(static_cast<int>(m.width));
-  __m128i c0 = _mm_srli_epi32(u, 8);
-  c0 = _mm_blendv_epi8(_mm_sub_epi32(c0, width), c0, _mm_cmpgt_epi32(width, c0));
-  const __m128i wrap = _mm_cmpeq_epi32(c0, _mm_sub_epi32(width, _mm_set1_epi32(1)));
-  const __m128i right = _mm_and_si128(u, _mm_set1_epi32(255));
-  const __m128i left = _mm_sub_epi32(_mm_set1_epi32(256), right);
-  const __m128i up = _mm_sub_epi32(_mm_set1_epi32(256), r.down);
-  // Per half: pixel p's weights, then p + 1's, twice.
-  const __m256i twice = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
-  const __m256i across16 = _mm256_permutevar8x32_epi32(
-      _mm256_castsi128_si256(_mm_or_si128(left, _mm_slli_epi32(right, 16))), twice);
-  const __m256i ups = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(up), twice);
-  const __m256i downs = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(r.down), twice);
+WIDE void wideSample(const EarthMap& m, const WideRows& r, const WideColumns& c, __m256d colour[3]) {
   // Words: red of p (first, second texel), red of p + 1, green of p, green of p + 1; then blue alike.
   const __m256i redGreen = _mm256_setr_epi8(0, -1, 3, -1, 8, -1, 11, -1, 1, -1, 4, -1, 9, -1, 12, -1,
                                             0, -1, 3, -1, 8, -1, 11, -1, 1, -1, 4, -1, 9, -1, 12, -1);
   const __m256i blue = _mm256_setr_epi8(2, -1, 5, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                         2, -1, 5, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256i top = widePairs(m, r.row0, c0, wrap), bottom = widePairs(m, r.row1, c0, wrap);
+  const __m256i top = widePairs(m, r.row0, c.c0, c.wrap), bottom = widePairs(m, r.row1, c.c0, c.wrap);
   const __m256i rg = _mm256_add_epi32(
-      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(top, redGreen), across16), ups),
-      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bottom, redGreen), across16), downs));
+      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(top, redGreen), c.across16), r.ups),
+      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bottom, redGreen), c.across16), r.downs));
   const __m256i b = _mm256_add_epi32(
-      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(top, blue), across16), ups),
-      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bottom, blue), across16), downs));
+      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(top, blue), c.across16), r.ups),
+      _mm256_mullo_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bottom, blue), c.across16), r.downs));
   const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   const __m256i ordered = _mm256_permutevar8x32_epi32(rg, order);
   colour[0] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(ordered));
@@ -232,6 +246,9 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __
     return s.maps[m]->width == s.maps[kDay]->width && s.maps[m]->height == s.maps[kDay]->height;
   };
   const bool own[3] = {true, used[kNight] && !sameSize(kNight), used[kClouds] && !sameSize(kClouds)};
+  // A map of the day map's width takes its columns at the same places.
+  const auto sameWidth = [&](int m) { return s.maps[m]->width == s.maps[kDay]->width; };
+  const bool ownColumns[3] = {true, used[kNight] && !sameWidth(kNight), used[kClouds] && !sameWidth(kClouds)};
   WideRows rows[3];
   if (!colatitude)
     for (int m = kDay; m <= kClouds; ++m)
@@ -254,12 +271,15 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __
     }
     __m256d light = _mm256_blendv_pd(_mm256_add_pd(nightLevel, _mm256_mul_pd(dimmer, dusk)), dayLight, up);
     __m256d night = _mm256_blendv_pd(_mm256_sub_pd(one, dusk), zero, up);
+    WideColumns columns[3];
+    columns[kDay] = wideColumns(*s.maps[kDay], at);
+    for (int m = kNight; m <= kClouds; ++m) columns[m] = ownColumns[m] ? wideColumns(*s.maps[m], at) : columns[kDay];
     __m256d day[3];
-    wideSample(*s.maps[kDay], rows[kDay], at, day);
+    wideSample(*s.maps[kDay], rows[kDay], columns[kDay], day);
     __m256d cover = zero;
     if (s.clouds) {
       __m256d cloud[3];
-      wideSample(*s.maps[kClouds], rows[kClouds], at, cloud);
+      wideSample(*s.maps[kClouds], rows[kClouds], columns[kClouds], cloud);
       cover = _mm256_div_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(cloud[0], cloud[1]), cloud[2]), level), thirds);
       for (__m256d& v : day) v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_sub_pd(white, v), cover));
     }
@@ -268,7 +288,7 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, __m256d longitude, __
     for (__m256d& v : day) v = _mm256_mul_pd(v, light);
     if (s.lights && _mm256_movemask_pd(_mm256_cmp_pd(night, zero, _CMP_GT_OQ))) {
       __m256d city[3];  // where night is 0 it adds 0
-      wideSample(*s.maps[kNight], rows[kNight], at, city);
+      wideSample(*s.maps[kNight], rows[kNight], columns[kNight], city);
       for (int m = 0; m < 3; ++m) day[m] = _mm256_add_pd(day[m], _mm256_mul_pd(city[m], night));
     }
     __m128i bytes[3];
