@@ -32,8 +32,8 @@ void placeOf(const RowFrame& f, int64_t x, double* longitude, double* colatitude
 #ifdef __x86_64__
 #define WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
 
-// What pixels x and -x share: how far across, toward the viewer and from
-// the pole, and atan2's angle up to the sign of x.
+// What pixels x and -x share: how far across (x's), toward the viewer and
+// from the pole, and atan2's angle up to the signs.
 struct WidePlaces {
   __m256d across, toward, cosT, angle, colatitude;
 };
@@ -52,8 +52,7 @@ WIDE WidePlaces widePlaces(const RowFrame& f, __m256d column) {
   return w;
 }
 
-// The longitude (in turns) of an angle taken for the signs of y and x,
-// and the sunlight of the place `across`.
+// The longitude (in turns) of atan2's angle, turned for the sign of x.
 WIDE __m256d wideLongitude(const RowFrame& f, const WidePlaces& w, __m256d angle) {
   const __m256d zero = _mm256_setzero_pd(), turn = _mm256_set1_pd(kTurn);
   __m256d phi = _mm256_add_pd(wideAtanSigned(w.toward, angle), _mm256_set1_pd(f.rotation));
@@ -64,6 +63,7 @@ WIDE __m256d wideLongitude(const RowFrame& f, const WidePlaces& w, __m256d angle
 
 WIDE __m256d reversed(__m256d v) { return _mm256_permute4x64_pd(v, 0x1B); }
 
+// The sunlight of the place `across` (x's or -x's).
 WIDE __m256d wideSunlight(const RowFrame& f, const WidePlaces& w, __m256d across) {
   const __m256d sinTsinPhi = _mm256_add_pd(wideTimes(across, f.sinR), wideTimes(w.toward, f.cosR));
   const __m256d sinTcosPhi = _mm256_sub_pd(wideTimes(across, f.cosR), wideTimes(w.toward, f.sinR));
