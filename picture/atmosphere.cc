@@ -25,7 +25,7 @@ void glowPixel(const GlowRow& g, int64_t x, uint8_t* at) {
   const double perD = 1 / d, across = static_cast<double>(x) * perD, s = g.y * perD;
   const double cosT = s * g.cosV - 0 * g.sinV, toward = s * g.sinV + 0 * g.cosV;
   const double c = (across * g.sinR + toward * g.cosR) * g.sunC + cosT * g.sunA + (across * g.cosR - toward * g.sinR) * g.sunB;
-  const double t = std::clamp((c + 0.25) / 0.5, 0.0, 1.0);
+  const double t = std::clamp((c + 0.25) * 2, 0.0, 1.0);  // (c + 0.25) / 0.5, exactly
   const double strength = a * a * (0.15 + 0.85 * t * t * (3 - 2 * t));
   for (int k = 0; k < 3; ++k) at[k] = toByte(at[k] + kGlow[k] * strength + 0.5);
 }
@@ -57,8 +57,7 @@ WIDE __m256d wideTimes(__m256d a, double b) { return _mm256_mul_pd(a, _mm256_set
         _mm256_add_pd(wideTimes(_mm256_add_pd(wideTimes(across, g.sinR), wideTimes(toward, g.cosR)), g.sunC),
                       wideTimes(cosT, g.sunA)),
         wideTimes(_mm256_sub_pd(wideTimes(across, g.cosR), wideTimes(toward, g.sinR)), g.sunB));
-    const __m256d t = _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(_mm256_add_pd(c, _mm256_set1_pd(0.25)),
-                                                                _mm256_set1_pd(0.5)), zero), one);
+    const __m256d t = _mm256_min_pd(_mm256_max_pd(wideTimes(_mm256_add_pd(c, _mm256_set1_pd(0.25)), 2), zero), one);
     const __m256d smooth = _mm256_mul_pd(_mm256_mul_pd(wideTimes(t, 0.85), t),
                                          _mm256_sub_pd(_mm256_set1_pd(3), wideTimes(t, 2)));
     const __m256d strength = _mm256_and_pd(
