@@ -16,6 +16,7 @@ void EarthMap::release() {
   givePages(pixels, bytes());
   pixels = nullptr;
   width = height = fileWidth = fileHeight = 0;
+  grey = false;
 }
 
 void EarthMap::take(EarthMap* other) {
@@ -150,6 +151,28 @@ bool decodePcxMap(int fd, EarthMap* map) {
   map->width = map->fileWidth = width;
   map->height = map->fileHeight = height;
   map->trueColour = trueColour;
+  return true;
+}
+
+bool greyMap(EarthMap* map) {
+  if (map->grey || !map->pixels) return true;
+  const size_t n = size_t{map->width} * map->height;
+  uint8_t* levels = takePages(n);
+  if (!levels) return false;
+  for (size_t k = 0; k < n; ++k) {
+    const uint8_t* c = map->trueColour ? map->pixels + 3 * k : map->palette[map->pixels[k]];
+    levels[k] = static_cast<uint8_t>((c[0] + c[1] + c[2] + 1) / 3);
+  }
+  const uint32_t width = map->width, height = map->height, fileWidth = map->fileWidth, fileHeight = map->fileHeight;
+  map->release();
+  map->pixels = levels;
+  map->width = width;
+  map->height = height;
+  map->fileWidth = fileWidth;
+  map->fileHeight = fileHeight;
+  map->trueColour = false;
+  map->grey = true;
+  for (int i = 0; i < 256; ++i) map->palette[i][0] = map->palette[i][1] = map->palette[i][2] = static_cast<uint8_t>(i);
   return true;
 }
 

@@ -21,6 +21,7 @@ struct EarthMap {
   uint32_t width = 0;
   uint32_t height = 0;
   bool trueColour = false;
+  bool grey = false;  // paletted, each byte its own level: palette[i] is i, i, i
   uint32_t fileWidth = 0, fileHeight = 0;  // the file's size (it may be held smaller)
   uint8_t palette[256][3] = {};
 
@@ -68,6 +69,11 @@ class AreaAverage {
 /// Brings a map held whole to `size` (paletted ones become colour); false
 /// when there is no memory for it (the map as it was).
 bool reduceMap(EarthMap* map, MapSize size);
+
+/// Turns a map into grey levels, each pixel the rounded mean of its red,
+/// green and blue, held a byte each (a third of a colour map's memory);
+/// false when there is no memory for it (the map as it was).
+bool greyMap(EarthMap* map);
 
 /// Whether a map of `bytes` may be held: at most 1 GiB (a 21,600 x 10,800
 /// colour map takes 700 MB) and half the machine's memory.

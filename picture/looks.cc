@@ -25,9 +25,10 @@ bool Maps::loadShipped() {
 
 // A map a look may name (empty: none, and none held): read when its name
 // or file changes or the screen's need does; one that cannot be read is
-// one line in *problems, and the picture goes on without it.
+// one line in *problems, and the picture goes on without it. `asGrey`:
+// held as grey levels, where there is memory for them.
 void Maps::followOptional(EarthMap* map, Asked* asked, const char* label, const std::string& name,
-                          uint32_t mostWidth, std::vector<std::string>* problems) {
+                          uint32_t mostWidth, bool asGrey, std::vector<std::string>* problems) {
   const std::string version = versionOf(name);
   if (version == asked->version && !notAtNeed(*map, mostWidth)) return;
   asked->version = version;
@@ -39,6 +40,8 @@ void Maps::followOptional(EarthMap* map, Asked* asked, const char* label, const 
     map->release();
     asked->problem = std::string(label) + ": " + why + "; drawn without them";
     problems->push_back(asked->problem);
+  } else if (asGrey) {
+    greyMap(map);  // else held in colour, which shades alike
   }
 }
 
@@ -61,8 +64,9 @@ void Maps::follow(const Looks& wanted, std::vector<std::string>* problems, uint3
   }
   followOptional(&night, &night_, "City lights",
                  !wanted.cityLights ? "" : wanted.nightMap.empty() ? kDefaultNightMap : wanted.nightMap, mostWidth,
-                 problems);
-  followOptional(&cloud, &cloud_, "Clouds", wanted.cloudMap, mostWidth, problems);
+                 false, problems);
+  // Clouds take only their brightness.
+  followOptional(&cloud, &cloud_, "Clouds", wanted.cloudMap, mostWidth, true, problems);
 }
 
 std::vector<std::string> Maps::problems() const {

@@ -89,7 +89,7 @@ class Maps {
 
   EarthMap day;    // mundo.pcx unless another is named
   EarthMap night;  // the city lights; empty when they are off
-  EarthMap cloud;  // the clouds (white where cloudy); empty when none are named
+  EarthMap cloud;  // the clouds' grey levels (white where cloudy); empty when none are named
 
   /// Reads mundo.pcx as the day map; false when it cannot be.
   bool loadShipped();
@@ -112,6 +112,6 @@ class Maps {
     std::string version, problem;
   };
   void followOptional(EarthMap* map, Asked* asked, const char* label, const std::string& name, uint32_t mostWidth,
-                      std::vector<std::string>* problems);
+                      bool asGrey, std::vector<std::string>* problems);
   Asked day_, night_, cloud_;
 };

@@ -137,7 +137,7 @@ namespace {
 // their first pixels) and the second one's share, as SmoothRow has them;
 // the shares of both rows spread as wideSample takes them.
 struct WideRows {
-  __m128i row0, row1;
+  __m128i row0, row1, up, down;
   __m256i ups, downs;
 };
 
@@ -145,7 +145,7 @@ struct WideRows {
 // that is the last (the second is then the row's first), and both
 // columns' shares in 16-bit words, spread as the rows' are.
 struct WideColumns {
-  __m128i c0, wrap;
+  __m128i c0, wrap, across;  // `across`: a pixel's lane, as across16 has them
   __m256i across16;
 };
 
@@ -167,7 +167,7 @@ WIDE WideRows wideRows(const EarthMap& m, __m256d colatitude) {
   const __m256d share = _mm256_sub_pd(y, _mm256_cvtepi32_pd(y0));
   const __m128i down = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(share, _mm256_set1_pd(256)), _mm256_set1_pd(0.5)));
   const __m128i up = _mm_sub_epi32(_mm_set1_epi32(256), down);
-  return {wideRowStart(m, y0), wideRowStart(m, _mm_add_epi32(y0, _mm_set1_epi32(1))),
+  return {wideRowStart(m, y0), wideRowStart(m, _mm_add_epi32(y0, _mm_set1_epi32(1))), up, down,
           spreadForPairs(up), spreadForPairs(down)};
 }
 
@@ -179,8 +179,8 @@ WIDE WideColumns wideColumns(const EarthMap& m, __m256d longitude) {
   c0 = _mm_blendv_epi8(_mm_sub_epi32(c0, width), c0, _mm_cmpgt_epi32(width, c0));
   const __m128i right = _mm_and_si128(u, _mm_set1_epi32(255));
   const __m128i left = _mm_sub_epi32(_mm_set1_epi32(256), right);
-  return {c0, _mm_cmpeq_epi32(c0, _mm_sub_epi32(width, _mm_set1_epi32(1))),
-          spreadForPairs(_mm_or_si128(left, _mm_slli_epi32(right, 16)))};
+  const __m128i shares = _mm_or_si128(left, _mm_slli_epi32(right, 16));
+  return {c0, _mm_cmpeq_epi32(c0, _mm_sub_epi32(width, _mm_set1_epi32(1))), shares, spreadForPairs(shares)};
 }
 
 // Four pixels' texels at columns c0 and c0 + 1 of a row: eight bytes each,
@@ -228,6 +228,31 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, const WideColumns& c,
   colour[0] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(ordered));
   colour[1] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(ordered, 1));
   colour[2] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(b, order)));
+}
+
+// Four pixels' texels at columns c0 and c0 + 1 of a grey map's row, as
+// 16-bit words, each times its share and the pair summed.
+WIDE __m128i wideGreyPairs(const EarthMap& m, __m128i row, const WideColumns& c) {
+  alignas(16) uint32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(row, c.c0));
+  uint16_t two[4];  // the first texel in the low byte (x86 is little-endian)
+  for (int k = 0; k < 4; ++k) memcpy(&two[k], m.pixels + at[k], 2);
+  if (_mm_movemask_epi8(c.wrap)) {
+    alignas(16) uint32_t first[4], wrap[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(first), row);
+    _mm_store_si128(reinterpret_cast<__m128i*>(wrap), c.wrap);
+    for (int k = 0; k < 4; ++k)
+      if (wrap[k]) two[k] = static_cast<uint16_t>(m.pixels[at[k]] | m.pixels[first[k]] << 8);
+  }
+  uint64_t packed;
+  memcpy(&packed, two, 8);
+  return _mm_madd_epi16(_mm_cvtepu8_epi16(_mm_cvtsi64_si128(static_cast<long long>(packed))), c.across);
+}
+
+// Four pixels' levels of a grey map, bilinear as wideSample's colours.
+WIDE __m256d wideLevels(const EarthMap& m, const WideRows& r, const WideColumns& c) {
+  return _mm256_cvtepi32_pd(_mm_add_epi32(_mm_mullo_epi32(wideGreyPairs(m, r.row0, c), r.up),
+                                          _mm_mullo_epi32(wideGreyPairs(m, r.row1, c), r.down)));
 }
 
 // Smooth pixels four at a time, as shade() makes them one by one: both
@@ -278,9 +303,15 @@ WIDE void wideSample(const EarthMap& m, const WideRows& r, const WideColumns& c,
     wideSample(*s.maps[kDay], rows[kDay], columns[kDay], day);
     __m256d cover = zero;
     if (s.clouds) {
-      __m256d cloud[3];
-      wideSample(*s.maps[kClouds], rows[kClouds], columns[kClouds], cloud);
-      cover = _mm256_div_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(cloud[0], cloud[1]), cloud[2]), level), thirds);
+      __m256d sum;  // of red, green and blue, as one by one
+      if (s.maps[kClouds]->grey) {
+        sum = _mm256_mul_pd(wideLevels(*s.maps[kClouds], rows[kClouds], columns[kClouds]), _mm256_set1_pd(3));
+      } else {
+        __m256d cloud[3];
+        wideSample(*s.maps[kClouds], rows[kClouds], columns[kClouds], cloud);
+        sum = _mm256_add_pd(_mm256_add_pd(cloud[0], cloud[1]), cloud[2]);
+      }
+      cover = _mm256_div_pd(_mm256_mul_pd(sum, level), thirds);
       for (__m256d& v : day) v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_sub_pd(white, v), cover));
     }
     light = _mm256_mul_pd(light, level);
@@ -308,7 +339,8 @@ void shadeRow(const LookLight& s, const double* c, const double* longitude, cons
 #ifdef __x86_64__
   static const bool wide = __builtin_cpu_supports("avx2");
   const auto colour = [&](int m) { return s.maps[m]->trueColour; };
-  if (wide && s.smooth && colour(kDay) && (!s.lights || colour(kNight)) && (!s.clouds || colour(kClouds)))
+  if (wide && s.smooth && colour(kDay) && (!s.lights || colour(kNight)) &&
+      (!s.clouds || colour(kClouds) || s.maps[kClouds]->grey))
     done = shadeWide(s, c, longitude, colatitude, rowColatitude, n, out);
 #endif
   shadeRowOneByOne(s, c, longitude, colatitude, rowColatitude, done, n, out);

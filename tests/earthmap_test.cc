@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <tuple>
 
 #include "picture/png_file.h"
+#include "platform/system.h"
 #include "test_util.h"
 
 namespace {
@@ -74,6 +76,42 @@ TEST_F(EarthMapTest, ThreePlanesInterleaveRedGreenBlue) {
     ASSERT_TRUE(decode(file));
     EXPECT_TRUE(dayMap.trueColour);
     EXPECT_EQ(pixels(), (std::vector<uint8_t>{1, 10, 100, 2, 20, 101, 3, 30, 5, 4, 40, 5}));
+  }
+}
+
+// Grey levels, as clouds are held: a byte a pixel, the rounded mean of
+// its red, green and blue (from the palette for a paletted map).
+TEST_F(EarthMapTest, AGreyMapHoldsEachPixelsRoundedMean) {
+  const uint8_t colours[][3] = {{0, 0, 1}, {0, 1, 1}, {10, 20, 31}, {10, 20, 32}, {255, 255, 255}, {7, 7, 7}};
+  const uint8_t means[] = {0, 1, 20, 21, 255, 7};
+  for (const bool paletted : {false, true}) {
+    EarthMap map;
+    map.width = map.fileWidth = 3;
+    map.height = map.fileHeight = 2;
+    map.trueColour = !paletted;
+    map.pixels = takePages(map.bytes());
+    ASSERT_NE(map.pixels, nullptr);
+    for (int k = 0; k < 6; ++k) {
+      if (paletted) {
+        map.pixels[k] = static_cast<uint8_t>(200 - k);
+        memcpy(map.palette[200 - k], colours[k], 3);
+      } else {
+        memcpy(map.pixels + 3 * k, colours[k], 3);
+      }
+    }
+    ASSERT_TRUE(greyMap(&map));
+    EXPECT_TRUE(map.grey);
+    EXPECT_FALSE(map.trueColour);
+    EXPECT_EQ(map.bytes(), 6u);
+    EXPECT_EQ(map.width, 3u);
+    EXPECT_EQ(map.fileHeight, 2u);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(map.pixels[k], means[k]) << paletted << k;
+      EXPECT_EQ(map.palette[means[k]][0], means[k]);  // each level its own grey
+      EXPECT_EQ(map.palette[means[k]][2], means[k]);
+    }
+    map.release();
+    EXPECT_FALSE(map.grey);
   }
 }
 

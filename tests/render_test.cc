@@ -838,6 +838,7 @@ TEST_F(LooksTest, ACloudWhitensItsPlaceOnlyAndFollowsTheFile) {
     std::vector<std::string> problems;
     follow(wanted, &problems);
     ASSERT_TRUE(problems.empty()) << problems.front();
+    EXPECT_TRUE(maps.cloud.grey);  // held as its brightness only
   };
   const auto whitened = [&] {
     render();
@@ -941,10 +942,16 @@ TEST_F(LooksTest, RowsShadedFourAtATimeMatchOneByOne) {
   };
   random(&maps.day, 37, 19);
   random(&maps.cloud, 5, 3);
+  // Grey cloud maps (as clouds are held) of their own size and of the day map's.
+  EarthMap grey[2];
+  random(&grey[0], 5, 3);
+  random(&grey[1], 37, 19);
+  for (EarthMap& g : grey) ASSERT_TRUE(greyMap(&g));
+  const EarthMap* cloudMaps[] = {nullptr, &maps.cloud, &grey[0], &grey[1]};
   constexpr size_t n = 203;  // not a multiple of four
   std::vector<double> c(n), longitude(n), colatitude(n);
   for (const bool nightAsDay : {false, true})  // a night map of the day map's size shares its rows
-    for (const bool clouds : {false, true})
+    for (const EarthMap* clouds : cloudMaps)
       for (const bool lights : {false, true})
         for (const int twilight : {0, 18})
           for (const bool perPixel : {false, true})
@@ -957,7 +964,7 @@ TEST_F(LooksTest, RowsShadedFourAtATimeMatchOneByOne) {
               p.looks.twilight = twilight;
               p.ambientFactor = 0.25;
               p.lightFactor = 1;
-              p.cloudMap = clouds ? &maps.cloud : nullptr;
+              p.cloudMap = clouds;
               const LookLight s(p);
               for (size_t k = 0; k < n; ++k) {
                 c[k] = k % 7 == 0 ? 0 : static_cast<double>(next() % 20001) / 10000 - 1;
@@ -969,9 +976,11 @@ TEST_F(LooksTest, RowsShadedFourAtATimeMatchOneByOne) {
               const double* each = perPixel ? colatitude.data() : nullptr;
               shadeRow(s, c.data(), longitude.data(), each, rowColatitude, n, wide.data());
               shadeRowOneByOne(s, c.data(), longitude.data(), each, rowColatitude, 0, n, single.data());
-              EXPECT_EQ(wide, single) << nightAsDay << clouds << lights << twilight << perPixel << rowColatitude;
+              EXPECT_EQ(wide, single) << nightAsDay << (clouds ? clouds->width : 0) << lights << twilight << perPixel
+                                      << rowColatitude;
             }
   p.cloudMap = &maps.cloud;
+  for (EarthMap& g : grey) g.release();
 }
 
 }  // namespace
