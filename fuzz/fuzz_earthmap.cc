@@ -1,6 +1,6 @@
 // The map readers on any file: PCX headers with any dimensions, truncated
 // data, runs across line ends; PNG and JPEG files of any shape, damaged or
-// cut short, through libpng and libjpeg.
+// cut short, through libpng and libjpeg; then each map read as grey levels.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t held = size_t{map.width} * map.height * (map.trueColour ? 3 : 1);
     volatile uint8_t last = map.pixels[held - 1];
     (void)last;
+    // As clouds are held: a byte a pixel, the last one readable.
+    if (!greyMap(&map) || !map.grey || map.bytes() != size_t{map.width} * map.height) abort();
+    last = map.pixels[map.bytes() - 1];
   } else if (why.empty()) {
     abort();  // a map refused says why
   }
