@@ -1,8 +1,8 @@
 // The globe's pixels with the looks: a pixel's light from the Sun's height,
 // its maps' colours (nearest or smooth), clouds over the ground and city
 // lights at night. A row at a time: four pixels a step with AVX2 where the
-// processor has it and the maps are colour, the same operations in the same
-// order as one by one, so both give the same bits.
+// processor has it and the maps are colour (clouds also grey), the same
+// operations in the same order as one by one, so both give the same bits.
 #pragma once
 #include <cstddef>
 #include <cstdint>
