@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "picture/fast_angles.h"
 #include "picture/shade.h"
 #include "picture/view.h"
 
@@ -31,9 +32,6 @@ void glowPixel(const GlowRow& g, int64_t x, uint8_t* at) {
 }
 
 #ifdef __x86_64__
-#define WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
-WIDE __m256d wideTimes(__m256d a, double b) { return _mm256_mul_pd(a, _mm256_set1_pd(b)); }
-
 // glowPixel for four pixels a step from x, n of them; returns how many it
 // did. A pixel without glow gets strength 0, which leaves its bytes.
 [[gnu::target("avx2")]] size_t glowWide(const GlowRow& g, int64_t x, size_t n, uint8_t* out) {
@@ -79,7 +77,6 @@ WIDE __m256d wideTimes(__m256d a, double b) { return _mm256_mul_pd(a, _mm256_set
   }
   return k;
 }
-#undef WIDE
 #endif
 
 }  // namespace
