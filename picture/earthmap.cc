@@ -163,17 +163,21 @@ bool greyMap(EarthMap* map) {
     const uint8_t* c = map->trueColour ? map->pixels + 3 * k : map->palette[map->pixels[k]];
     levels[k] = static_cast<uint8_t>((c[0] + c[1] + c[2] + 1) / 3);
   }
-  const uint32_t width = map->width, height = map->height, fileWidth = map->fileWidth, fileHeight = map->fileHeight;
+  const uint32_t fileWidth = map->fileWidth, fileHeight = map->fileHeight;
+  holdGreyLevels(map, levels, map->width, map->height);
+  map->fileWidth = fileWidth;
+  map->fileHeight = fileHeight;
+  return true;
+}
+
+void holdGreyLevels(EarthMap* map, uint8_t* levels, uint32_t width, uint32_t height) {
   map->release();
   map->pixels = levels;
   map->width = width;
   map->height = height;
-  map->fileWidth = fileWidth;
-  map->fileHeight = fileHeight;
   map->trueColour = false;
   map->grey = true;
   for (int i = 0; i < 256; ++i) map->palette[i][0] = map->palette[i][1] = map->palette[i][2] = static_cast<uint8_t>(i);
-  return true;
 }
 
 MapSize keptSize(uint32_t width, uint32_t height, uint32_t mostWidth) {
@@ -264,7 +268,7 @@ bool reduceMap(EarthMap* map, MapSize size) {
   return true;
 }
 
-bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint32_t mostWidth) {
+bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint32_t mostWidth, bool asGrey) {
   InputFile file;
   if (!file.open(path, why)) return false;
   uint8_t magic[8] = {};
@@ -280,10 +284,10 @@ bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint3
       *why = path + ": no memory for the map";
     }
   } else if (n == 8 && memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    ok = decodePngMap(file.stream(), &read, why, mostWidth);
+    ok = decodePngMap(file.stream(), &read, why, mostWidth, asGrey);
     if (!ok) *why = path + ": " + *why;
   } else if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
-    ok = decodeJpegMap(file.stream(), &read, why, mostWidth);
+    ok = decodeJpegMap(file.stream(), &read, why, mostWidth, asGrey);
     if (!ok) *why = path + ": " + *why;
   } else {
     ok = false;

@@ -41,7 +41,10 @@ bool decodePcxMap(int fd, EarthMap* map);
 /// `mostWidth` (the width the globe can show), a map wider is brought
 /// down to that width as it is read, each pixel the average of the area
 /// it stands for; 0 keeps every pixel.
-bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint32_t mostWidth = 0);
+/// `asGrey`: a grey PNG or JPEG held whole is kept as grey levels as it is
+/// read (greyMap's map, without the colour one first).
+bool readMapFile(const std::string& path, EarthMap* map, std::string* why, uint32_t mostWidth = 0,
+                 bool asGrey = false);
 
 /// The size a map of width x height is held at for `mostWidth`.
 struct MapSize {
@@ -74,6 +77,10 @@ bool reduceMap(EarthMap* map, MapSize size);
 /// green and blue, held a byte each (a third of a colour map's memory);
 /// false when there is no memory for it (the map as it was).
 bool greyMap(EarthMap* map);
+
+/// Makes *map the grey map of `levels` (takePages' memory, width x height,
+/// held as maps are), which it then owns; the file's size is left to set.
+void holdGreyLevels(EarthMap* map, uint8_t* levels, uint32_t width, uint32_t height);
 
 /// Whether a map of `bytes` may be held: at most 1 GiB (a 21,600 x 10,800
 /// colour map takes 700 MB) and half the machine's memory.

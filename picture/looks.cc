@@ -36,12 +36,12 @@ void Maps::followOptional(EarthMap* map, Asked* asked, const char* label, const 
   std::string why;
   if (version.empty()) {
     map->release();
-  } else if (!readMapFile(name, map, &why, mostWidth)) {
+  } else if (!readMapFile(name, map, &why, mostWidth, asGrey)) {
     map->release();
     asked->problem = std::string(label) + ": " + why + "; drawn without them";
     problems->push_back(asked->problem);
   } else if (asGrey) {
-    greyMap(map);  // else held in colour, which shades alike
+    greyMap(map);  // when not read grey; else held in colour, which shades alike
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "picture/png_whole.h"
 #include "platform/system.h"
 
 #ifdef __x86_64__
@@ -64,29 +65,60 @@ struct Reversal {
   }
   return done;
 }
+
+// Sixteen bytes from each end swapped and turned, until under 32 are left
+// in the middle; returns how many were done from each end.
+[[gnu::target("ssse3")]] size_t turnByteEnds(uint8_t* p, size_t n) {
+  const __m128i back = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  size_t done = 0;
+  for (; n - 2 * done >= 32; done += 16) {
+    auto* left = reinterpret_cast<__m128i*>(p + done);
+    auto* right = reinterpret_cast<__m128i*>(p + n - done - 16);
+    const __m128i l = _mm_loadu_si128(left), r = _mm_loadu_si128(right);
+    _mm_storeu_si128(left, _mm_shuffle_epi8(r, back));
+    _mm_storeu_si128(right, _mm_shuffle_epi8(l, back));
+  }
+  return done;
+}
 #endif
 
-// The published map's rows were read bottom first into `pixels`; turning
-// each row end to end completes the half turn. *map then holds them.
-void keepTurned(uint8_t* pixels, uint32_t width, uint32_t height, EarthMap* map) {
+// `n` pixels end to end.
+void turnPixels(uint8_t* row, uint32_t n) {
 #ifdef __x86_64__
   static const bool shuffle = __builtin_cpu_supports("ssse3");
 #endif
-  for (uint32_t r = 0; r < height; ++r) {
-    uint8_t* row = pixels + static_cast<size_t>(r) * width * 3;
-    uint32_t done = 0;
+  uint32_t done = 0;
 #ifdef __x86_64__
-    if (shuffle) done = turnEnds(row, width);
+  if (shuffle) done = turnEnds(row, n);
 #endif
-    uint8_t* left = row + 3 * size_t{done};
-    uint8_t* right = row + 3 * (size_t{width} - done - 1);
-    for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
-  }
+  uint8_t* left = row + 3 * size_t{done};
+  uint8_t* right = row + 3 * (size_t{n} - done - 1);
+  for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
+}
+
+// `n` bytes end to end, sixteen a step from each end where SSSE3 is.
+void turnBytes(uint8_t* p, size_t n) {
+  size_t done = 0;
+#ifdef __x86_64__
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) done = turnByteEnds(p, n);
+#endif
+  std::reverse(p + done, p + n - done);
+}
+
+void holdColour(uint8_t* pixels, uint32_t width, uint32_t height, EarthMap* map) {
   map->release();
   map->pixels = pixels;
   map->width = width;
   map->height = height;
   map->trueColour = true;
+}
+
+// The published map's rows were read bottom first into `pixels`; turning
+// each row end to end completes the half turn. *map then holds them.
+void keepTurned(uint8_t* pixels, uint32_t width, uint32_t height, EarthMap* map) {
+  for (uint32_t r = 0; r < height; ++r) turnPixels(pixels + static_cast<size_t>(r) * width * 3, width);
+  holdColour(pixels, width, height, map);
 }
 
 // Whether a map of this size may be read; *why says why not.
@@ -168,11 +200,58 @@ struct AveragingBuffers {
 
 }  // namespace
 
-bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) {
+// A PNG read whole as a map: grey levels where asked and the file is grey
+// (its alpha left out), else red, green and blue. Its rows are packed in
+// place, top first, and the whole turned end to end: the map's half turn.
+// Only a grey file as colour takes memory of its own.
+bool holdPlainPng(PlainPng* png, bool asGrey, EarthMap* map) {
+  const uint32_t width = png->width(), height = png->height();
+  const int channels = png->channels();
+  const bool levels = asGrey && channels <= 2, expand = !asGrey && channels <= 2;
+  const size_t pixelBytes = size_t{width} * height * (levels ? 1 : 3);
+  uint8_t* pixels = expand ? takePages(pixelBytes) : png->row(0) - 1;
+  if (!pixels) return false;
+  for (uint32_t r = 0; r < height; ++r) {
+    const uint8_t* in = png->row(r);
+    uint8_t* out = pixels + r * (pixelBytes / height);
+    if (channels == (levels ? 1 : 3)) {
+      memmove(out, in, pixelBytes / height);
+    } else if (levels) {
+      for (uint32_t x = 0; x < width; ++x) out[x] = in[size_t{x} * channels];
+    } else {
+      for (uint32_t x = 0; x < width; ++x, in += channels, out += 3) {
+        out[0] = in[0];
+        out[1] = in[expand ? 0 : 1];
+        out[2] = in[expand ? 0 : 2];
+      }
+    }
+  }
+  if (!expand) shrinkPages(png->release(), png->bytes(), pixelBytes);
+  if (levels) {
+    turnBytes(pixels, pixelBytes);
+    holdGreyLevels(map, pixels, width, height);
+  } else {
+    turnPixels(pixels, width * height);
+    holdColour(pixels, width, height, map);
+  }
+  map->fileWidth = width;
+  map->fileHeight = height;
+  return true;
+}
+
+bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth, bool asGrey) {
   if (!f) {
     *why = strerror(errno);
     return false;
   }
+  {
+    PlainPng png;
+    if (png.read(fileno(f), mostWidth) && holdPlainPng(&png, asGrey, map)) {
+      fclose(f);
+      return true;
+    }
+  }
+  rewind(f);  // libpng reads it from the start
   PngFailure failure = {"damaged"};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -231,7 +310,7 @@ bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) 
   return map->pixels != nullptr;
 }
 
-bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth) {
+bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth, bool asGrey) {
   if (!f) {
     *why = strerror(errno);
     return false;
@@ -276,6 +355,11 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
   info.scale_num = 1;
   info.scale_denom = 1;
   while (info.scale_denom < 8 && fileWidth / (2 * info.scale_denom) >= kept.width) info.scale_denom *= 2;
+  jpeg_calc_output_dimensions(&info);
+  // A grey map held whole as grey levels: its levels as they come (libjpeg
+  // gives each of red, green and blue the level).
+  const bool levels = asGrey && info.jpeg_color_space == JCS_GRAYSCALE && kept.width >= info.output_width;
+  if (levels) info.out_color_space = JCS_GRAYSCALE;
   jpeg_start_decompress(&info);
   const uint32_t width = info.output_width, height = info.output_height;
   if (!sizeAllowed(width, height, why)) {
@@ -284,7 +368,8 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
   }
   const bool averaged = kept.width < width;
   const MapSize held = averaged ? kept : MapSize{width, height};
-  pixelBytes = size_t{held.width} * held.height * 3;
+  const size_t pixel = levels ? 1 : 3;
+  pixelBytes = size_t{held.width} * held.height * pixel;
   pixels = takePages(pixelBytes);
   if (!pixels || (averaged && !buffers.take(width, held.width))) {
     *why = "no memory for the map";
@@ -295,7 +380,7 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
     buffers.average(width, height, held, pixels, [&](uint8_t* row) { jpeg_read_scanlines(&info, &row, 1); });
   } else {
     while (info.output_scanline < height) {
-      JSAMPROW row = pixels + static_cast<size_t>(height - 1 - info.output_scanline) * width * 3;
+      JSAMPROW row = pixels + static_cast<size_t>(height - 1 - info.output_scanline) * width * pixel;
       jpeg_read_scanlines(&info, &row, 1);
     }
   }
@@ -307,7 +392,12 @@ bool decodeJpegMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth)
     *why = "truncated JPEG";
     return false;
   }
-  keepTurned(pixels, held.width, held.height, map);
+  if (levels) {
+    for (uint32_t r = 0; r < height; ++r) turnBytes(pixels + size_t{r} * width, width);
+    holdGreyLevels(map, pixels, width, height);
+  } else {
+    keepTurned(pixels, held.width, held.height, map);
+  }
   map->fileWidth = fileWidth;
   map->fileHeight = fileHeight;
   return true;

@@ -399,6 +399,16 @@ void givePages(uint8_t* pages, size_t bytes) {
   if (pages) munmap(pages, mappedSize(bytes));
 }
 
+void shrinkPages(uint8_t* pages, size_t bytes, size_t fewer) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const auto whole = [&](size_t n) { return (mappedSize(n) + page - 1) / page * page; };
+  if (!pages || !fewer) return;
+  if (whole(bytes) > whole(fewer)) munmap(pages + whole(fewer), whole(bytes) - whole(fewer));
+  // The pages kept past the eight bytes: what they held is not wanted.
+  const size_t used = (fewer + kReadPast + page - 1) / page * page;
+  if (whole(fewer) > used) madvise(pages + used, whole(fewer) - used, MADV_DONTNEED);
+}
+
 bool PageMemory::take(size_t bytes) {
   release();
   if (bytes == 0) return true;

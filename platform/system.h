@@ -60,6 +60,10 @@ void returnFreeMemory();
 /// no room. Given back by givePages with the same size.
 uint8_t* takePages(size_t bytes);
 void givePages(uint8_t* pages, size_t bytes);
+/// Gives back what takePages(bytes) took beyond its first `fewer` bytes
+/// and the eight past them, and the pages past those; givePages then takes
+/// `fewer`.
+void shrinkPages(uint8_t* pages, size_t bytes, size_t fewer);
 
 /// Zeroed memory for a large picture, taken by takePages and given back
 /// whole on release.

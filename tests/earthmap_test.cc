@@ -1,6 +1,8 @@
 #include "picture/earthmap.h"
 
 #include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -8,9 +10,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <tuple>
 
 #include "picture/png_file.h"
+#include "picture/png_whole.h"
 #include "platform/system.h"
 #include "test_util.h"
 
@@ -145,6 +149,177 @@ std::vector<uint8_t> distinctPixels() {
   std::vector<uint8_t> frame(4 * 3 * 3);
   for (size_t k = 0; k < frame.size(); ++k) frame[k] = static_cast<uint8_t>(7 * k + 1);
   return frame;
+}
+
+// A PNG written by libpng: `rows` top first, `channels` bytes a pixel
+// (bit depth 8, else 16 with each byte doubled), each row filtered as
+// `filters` allows (libpng picks among several).
+void writeKindOfPng(const char* path, int colourType, int filters, uint32_t width, uint32_t height,
+                    const std::vector<uint8_t>& rows, int interlace = PNG_INTERLACE_NONE, int depth = 8) {
+  FILE* f = fopen(path, "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, width, height, depth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+  png_write_info(png, info);
+  const size_t rowBytes = rows.size() / height;
+  std::vector<uint8_t> wide(rowBytes * 2);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t r = 0; r < height; ++r) {
+      const uint8_t* row = &rows[r * rowBytes];
+      if (depth == 16) {
+        for (size_t k = 0; k < rowBytes; ++k) wide[2 * k] = wide[2 * k + 1] = row[k];
+        row = wide.data();
+      }
+      png_write_row(png, const_cast<uint8_t*>(row));
+    }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  fclose(f);
+}
+
+bool readWhole(const char* path, PlainPng* png, uint32_t mostWidth = 0) {
+  const int fd = open(path, O_RDONLY);
+  const bool ok = fd >= 0 && png->read(fd, mostWidth);
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// Every kind read whole, with each filter alone and libpng's choice per
+// row, at sizes about the fifteen rows and sixteen bytes taken at once:
+// the rows come back as written, and the map holds them turned, in colour
+// or as grey levels.
+TEST_F(EarthMapTest, UsualPngsAreReadWholeAsWritten) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "read whole with AVX2 only";
+  struct Kind {
+    int colourType, channels;
+  };
+  const Kind kinds[] = {{PNG_COLOR_TYPE_GRAY, 1}, {PNG_COLOR_TYPE_GRAY_ALPHA, 2}, {PNG_COLOR_TYPE_RGB, 3},
+                        {PNG_COLOR_TYPE_RGB_ALPHA, 4}};
+  const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
+                         PNG_ALL_FILTERS};
+  const std::pair<uint32_t, uint32_t> sizes[] = {{2, 2}, {17, 15}, {33, 16}, {5, 31}, {61, 47}};
+  for (const Kind& kind : kinds)
+    for (const int filter : filters)
+      for (const auto& [width, height] : sizes) {
+        const size_t rowBytes = size_t{width} * kind.channels;
+        std::vector<uint8_t> rows(rowBytes * height);
+        // Smooth with noise, so that Paeth's three neighbours each win.
+        uint32_t seed = 12345;
+        for (size_t k = 0; k < rows.size(); ++k) {
+          seed = seed * 1103515245 + 12345;
+          const size_t x = k % rowBytes, y = k / rowBytes;
+          rows[k] = static_cast<uint8_t>(x * 5 + y * 11 + ((seed >> 16) & 63));
+        }
+        const std::string what = std::to_string(kind.channels) + " channels, filters " + std::to_string(filter) +
+                                 ", " + std::to_string(width) + " x " + std::to_string(height);
+        writeKindOfPng("kind.png", kind.colourType, filter, width, height, rows);
+        PlainPng png;
+        ASSERT_TRUE(readWhole("kind.png", &png)) << what;
+        ASSERT_EQ(std::make_tuple(png.width(), png.height(), png.channels()),
+                  std::make_tuple(width, height, kind.channels)) << what;
+        int wrongRows = 0;
+        for (uint32_t r = 0; r < height; ++r) wrongRows += memcmp(png.row(r), &rows[r * rowBytes], rowBytes) != 0;
+        EXPECT_EQ(wrongRows, 0) << what;
+        for (const bool asGrey : {false, true}) {
+          EarthMap map;
+          std::string why;
+          ASSERT_TRUE(readMapFile("kind.png", &map, &why, 0, asGrey)) << why;
+          const bool grey = asGrey && kind.channels <= 2;
+          ASSERT_EQ(std::make_tuple(map.grey, map.trueColour, map.width, map.fileHeight),
+                    std::make_tuple(grey, !grey, width, height)) << what;
+          int wrong = 0;
+          for (uint32_t r = 0; r < height; ++r)
+            for (uint32_t c = 0; c < width; ++c) {
+              const uint8_t* file = &rows[(height - 1 - r) * rowBytes + (width - 1 - c) * kind.channels];
+              const size_t at = size_t{r} * width + c;
+              if (grey) {
+                wrong += map.pixels[at] != file[0];
+                continue;
+              }
+              for (int k = 0; k < 3; ++k) wrong += map.pixels[3 * at + k] != file[kind.channels <= 2 ? 0 : k];
+            }
+          EXPECT_EQ(wrong, 0) << what << (asGrey ? ", as grey" : "");
+          map.release();
+        }
+      }
+}
+
+// Grey files asked as grey come as levels straight away, the levels a
+// colour read then made grey has; a colour file stays colour (made grey
+// after).
+TEST_F(EarthMapTest, GreyFilesAreHeldGreyAsTheyAreRead) {
+  ASSERT_EQ(system("convert -size 37x19 gradient:black-white -swirl 90 -colorspace Gray -type Grayscale grey.jpg && "
+                   "convert -size 37x19 gradient:red-yellow -swirl 90 colour.jpg && "
+                   "convert -size 37x19 gradient:black-white -swirl 90 -colorspace Gray -type Grayscale "
+                   "-depth 8 -define png:color-type=0 grey.png"),
+            0);  // ImageMagick
+  struct Case {
+    const char* file;
+    bool grey;
+  };
+  for (const Case& c : {Case{"grey.jpg", true}, Case{"grey.png", true}, Case{"colour.jpg", false}}) {
+    EarthMap colour, grey;
+    std::string why;
+    ASSERT_TRUE(readMapFile(c.file, &colour, &why)) << why;
+    ASSERT_TRUE(readMapFile(c.file, &grey, &why, 0, true)) << why;
+    EXPECT_TRUE(colour.trueColour) << c.file;
+    EXPECT_EQ(grey.grey, c.grey) << c.file;
+    ASSERT_TRUE(greyMap(&colour));
+    ASSERT_TRUE(greyMap(&grey));
+    ASSERT_EQ(std::make_pair(grey.width, grey.height), std::make_pair(37u, 19u)) << c.file;
+    EXPECT_EQ(memcmp(grey.pixels, colour.pixels, colour.bytes()), 0) << c.file;
+    EXPECT_GT(std::set<uint8_t>(grey.pixels, grey.pixels + grey.bytes()).size(), 20u) << c.file;
+    colour.release();
+    grey.release();
+  }
+}
+
+// What is not read whole goes to libpng, which reads it alike or tells
+// what is wrong.
+TEST_F(EarthMapTest, OtherPngsAreLeftToLibpng) {
+  const uint32_t width = 20, height = 18;
+  std::vector<uint8_t> rows(width * height * 3);
+  for (size_t k = 0; k < rows.size(); ++k) rows[k] = static_cast<uint8_t>(k * 7 + k / 60);
+  writeKindOfPng("plain.png", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, width, height, rows);
+  writeKindOfPng("interlaced.png", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, width, height, rows, PNG_INTERLACE_ADAM7);
+  writeKindOfPng("deep.png", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, width, height, rows, PNG_INTERLACE_NONE, 16);
+  std::string why;
+  EarthMap plain;
+  ASSERT_TRUE(readMapFile("plain.png", &plain, &why)) << why;
+  const std::vector<uint8_t> good = readBytes("plain.png");
+  // The last IDAT's CRC, its last data byte, and the end cut off.
+  const size_t idatEnd = good.size() - 12 - 4;
+  std::vector<uint8_t> badCrc = good, badData = good;
+  badCrc[idatEnd] ^= 1;
+  badData[idatEnd - 1] ^= 0x55;
+  writeBytes("bad-crc.png", badCrc);
+  writeBytes("bad-data.png", badData);
+  writeBytes("cut.png", std::vector<uint8_t>(good.begin(), good.end() - 20));
+  struct Case {
+    const char* file;
+    uint32_t mostWidth;
+    bool reads;
+  };
+  for (const Case& c : {Case{"interlaced.png", 0, true}, Case{"deep.png", 0, true}, Case{"plain.png", 10, true},
+                        Case{"bad-crc.png", 0, false}, Case{"bad-data.png", 0, false}, Case{"cut.png", 0, false}}) {
+    PlainPng png;
+    EXPECT_FALSE(readWhole(c.file, &png, c.mostWidth)) << c.file;
+    EarthMap map;
+    EXPECT_EQ(readMapFile(c.file, &map, &why, c.mostWidth), c.reads) << c.file;
+    if (c.reads && c.mostWidth == 0) {
+      EXPECT_EQ(memcmp(map.pixels, plain.pixels, plain.bytes()), 0) << c.file;
+    }
+    if (!c.reads) {
+      EXPECT_NE(why.find("damaged or truncated PNG"), std::string::npos) << c.file << ": " << why;
+    }
+    map.release();
+  }
+  plain.release();
 }
 
 // Widths about the sixteen pixels a step the turn takes from each end.
