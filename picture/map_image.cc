@@ -198,8 +198,6 @@ struct AveragingBuffers {
   }
 };
 
-}  // namespace
-
 // A PNG read whole as a map: grey levels where asked and the file is grey
 // (its alpha left out), else red, green and blue. Its rows are packed in
 // place, top first, and the whole turned end to end: the map's half turn.
@@ -209,7 +207,7 @@ bool holdPlainPng(PlainPng* png, bool asGrey, EarthMap* map) {
   const int channels = png->channels();
   const bool levels = asGrey && channels <= 2, expand = !asGrey && channels <= 2;
   const size_t pixelBytes = size_t{width} * height * (levels ? 1 : 3);
-  uint8_t* pixels = expand ? takePages(pixelBytes) : png->row(0) - 1;
+  uint8_t* pixels = expand ? takePages(pixelBytes) : png->data();
   if (!pixels) return false;
   for (uint32_t r = 0; r < height; ++r) {
     const uint8_t* in = png->row(r);
@@ -238,6 +236,8 @@ bool holdPlainPng(PlainPng* png, bool asGrey, EarthMap* map) {
   map->fileHeight = height;
   return true;
 }
+
+}  // namespace
 
 bool decodePngMap(FILE* f, EarthMap* map, std::string* why, uint32_t mostWidth, bool asGrey) {
   if (!f) {

@@ -22,7 +22,8 @@ class PlainPng {
   int channels() const { return channels_; }
   size_t stride() const { return stride_; }
   uint8_t* row(uint32_t r) const { return data_ + r * stride_ + 1; }
-  /// Its memory (takePages' of bytes()), which the caller then owns.
+  /// Its memory (takePages' of bytes()), which release() gives the caller.
+  uint8_t* data() const { return data_; }
   size_t bytes() const { return bytes_; }
   uint8_t* release() {
     uint8_t* data = data_;
