@@ -199,8 +199,12 @@ bool PlainPng::read(int fd, uint32_t mostWidth) {
   Header h;
   if (readFully(fd, start, sizeof start) != sizeof start || !plainHeader(start, &h)) return false;
   const MapSize kept = keptSize(h.width, h.height, mostWidth);
-  const size_t raw = (size_t{h.width} * h.channels + 1) * h.height;
-  if (kept.width != h.width || kept.height != h.height || !mapFitsInMemory(raw)) return false;
+  if (kept.width != h.width || kept.height != h.height || !mapFitsInMemory(size_t{h.width} * h.height * 3))
+    return false;
+  const size_t rowBytes = size_t{h.width} * h.channels, raw = (rowBytes + 1) * h.height;
+  // The wave's sixteen rows, next to the map's: a map of a few very long
+  // rows is left to libpng.
+  if (!mapFitsInMemory(raw) || 16 * (kLeftPad + rowBytes + kRightPad) > raw / 4 + (size_t{1} << 20)) return false;
   // The file held whole: its image data hardly outgrows the rows, and a
   // file much larger is mostly other chunks, left to libpng's stream.
   const size_t most = raw + raw / 8 + (size_t{1} << 20);

@@ -288,6 +288,8 @@ TEST_F(EarthMapTest, OtherPngsAreLeftToLibpng) {
   writeKindOfPng("plain.png", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, width, height, rows);
   writeKindOfPng("interlaced.png", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, width, height, rows, PNG_INTERLACE_ADAM7);
   writeKindOfPng("deep.png", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, width, height, rows, PNG_INTERLACE_NONE, 16);
+  // Two rows of 90,000 bytes: sixteen such rows would outweigh the map.
+  writeKindOfPng("long.png", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 30000, 2, std::vector<uint8_t>(180000, 77));
   std::string why;
   EarthMap plain;
   ASSERT_TRUE(readMapFile("plain.png", &plain, &why)) << why;
@@ -306,12 +308,13 @@ TEST_F(EarthMapTest, OtherPngsAreLeftToLibpng) {
     bool reads;
   };
   for (const Case& c : {Case{"interlaced.png", 0, true}, Case{"deep.png", 0, true}, Case{"plain.png", 10, true},
+                        Case{"long.png", 0, true},
                         Case{"bad-crc.png", 0, false}, Case{"bad-data.png", 0, false}, Case{"cut.png", 0, false}}) {
     PlainPng png;
     EXPECT_FALSE(readWhole(c.file, &png, c.mostWidth)) << c.file;
     EarthMap map;
     EXPECT_EQ(readMapFile(c.file, &map, &why, c.mostWidth), c.reads) << c.file;
-    if (c.reads && c.mostWidth == 0) {
+    if (c.reads && c.mostWidth == 0 && map.width == plain.width) {
       EXPECT_EQ(memcmp(map.pixels, plain.pixels, plain.bytes()), 0) << c.file;
     }
     if (!c.reads) {
