@@ -1,7 +1,7 @@
 // The usual PNG maps read whole, and fast: 8 bits a channel, grey, grey and
 // alpha, colour or colour and alpha, not interlaced. The image data is
 // inflated by libdeflate in one call and the rows' filters are undone
-// fifteen rows at a time (AVX2). Any other kind, a map to be brought down
+// fifteen rows at a time, in a wave with the row above them (AVX2). Any other kind, a map to be brought down
 // as it is read, and any file with a fault are left to libpng, which reads
 // them row by row and tells what is wrong.
 #pragma once
@@ -20,7 +20,6 @@ class PlainPng {
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
   int channels() const { return channels_; }
-  size_t stride() const { return stride_; }
   uint8_t* row(uint32_t r) const { return data_ + r * stride_ + 1; }
   /// Its memory (takePages' of bytes()), which release() gives the caller.
   uint8_t* data() const { return data_; }
