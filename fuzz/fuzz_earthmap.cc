@@ -19,12 +19,6 @@
 
 namespace {
 
-uint32_t bigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-uint32_t bigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
-
 // The pixels the file says it has, as far as can be told from its header:
 // maps between 16 MiB and the 1 GiB limit are read like small ones but
 // cost a second each under AddressSanitizer; the unit tests cover them.
@@ -33,11 +27,11 @@ size_t declaredBytes(const uint8_t* data, size_t size) {
     const size_t planes = data[65] == 1 ? 1 : 3;
     return (size_t{get_u16le(data + 8)} + 1) * (get_u16le(data + 10) + 1) * planes;
   }
-  if (size >= 24 && data[0] == 0x89) return size_t{bigEndian32(data + 16)} * bigEndian32(data + 20) * 3;
+  if (size >= 24 && data[0] == 0x89) return size_t{get_u32be(data + 16)} * get_u32be(data + 20) * 3;
   for (size_t k = 2; k + 9 <= size; ++k)  // a JPEG's frame header: its height and width
     if (data[k] == 0xFF && data[k + 1] >= 0xC0 && data[k + 1] <= 0xCF && data[k + 1] != 0xC4 &&
         data[k + 1] != 0xC8 && data[k + 1] != 0xCC)
-      return size_t{bigEndian16(data + k + 5)} * bigEndian16(data + k + 7) * 3;
+      return size_t{get_u16be(data + k + 5)} * get_u16be(data + k + 7) * 3;
   return 0;
 }
 

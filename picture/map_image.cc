@@ -84,11 +84,9 @@ struct Reversal {
 
 // `n` pixels end to end.
 void turnPixels(uint8_t* row, uint32_t n) {
-#ifdef __x86_64__
-  static const bool shuffle = __builtin_cpu_supports("ssse3");
-#endif
   uint32_t done = 0;
 #ifdef __x86_64__
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
   if (shuffle) done = turnEnds(row, n);
 #endif
   uint8_t* left = row + 3 * size_t{done};

@@ -11,6 +11,7 @@
 #include "picture/earthmap.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "shared/bytes.h"
 
 #ifdef __x86_64__
 #include <immintrin.h>
@@ -21,14 +22,9 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr size_t kHeaderEnd = 8 + 8 + 13 + 4;  // the signature and IHDR
 
-uint32_t bigEndian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-         p[3];
-}
-
 // A chunk's type and data against its CRC.
 bool crcHolds(const uint8_t* type, uint32_t length) {
-  return libdeflate_crc32(0, type, size_t{length} + 4) == bigEndian(type + 4 + length);
+  return libdeflate_crc32(0, type, size_t{length} + 4) == get_u32be(type + 4 + length);
 }
 
 // Bytes a pixel for a colour type of 8-bit channels; 0 for the others
@@ -56,12 +52,12 @@ struct Header {
 // The signature and IHDR of a kind read whole.
 bool plainHeader(const uint8_t* file, Header* h) {
   const uint8_t* ihdr = file + 8;
-  if (memcmp(file, kSignature, 8) != 0 || bigEndian(ihdr) != 13 || memcmp(ihdr + 4, "IHDR", 4) != 0 ||
+  if (memcmp(file, kSignature, 8) != 0 || get_u32be(ihdr) != 13 || memcmp(ihdr + 4, "IHDR", 4) != 0 ||
       !crcHolds(ihdr + 4, 13))
     return false;
   const uint8_t* d = ihdr + 8;
-  h->width = bigEndian(d);
-  h->height = bigEndian(d + 4);
+  h->width = get_u32be(d);
+  h->height = get_u32be(d + 4);
   h->channels = channelsOf(d[9]);
   // 8 bits a channel, deflate, the one filter method, not interlaced.
   return h->width >= 2 && h->height >= 2 && h->width <= 0x7fffffff && h->height <= 0x7fffffff && d[8] == 8 &&
@@ -144,9 +140,10 @@ template <int kBpp>
 }
 #undef WIDE
 
-// Every row's filter undone in place (rows `stride` apart, each its type
-// byte first); false for a type that is none of the five.
-bool undoFilters(uint8_t* data, uint32_t height, size_t rowBytes, size_t stride, int bpp) {
+// Every row's filter undone in place (each row its type byte, then its
+// `rowBytes`); false for a type that is none of the five.
+bool undoFilters(uint8_t* data, uint32_t height, size_t rowBytes, int bpp) {
+  const size_t stride = rowBytes + 1;
   const size_t padded = kLeftPad + rowBytes + kRightPad;
   std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[16 * padded]());
   if (!work) return false;
@@ -185,6 +182,58 @@ bool undoFilters(uint8_t* data, uint32_t height, size_t rowBytes, size_t stride,
   }
   return true;
 }
+
+// The rows of a file whose header is `h`, inflated and their filters
+// undone (takePages' memory, `raw` bytes); null for any fault.
+uint8_t* unpack(const uint8_t* file, size_t size, const Header& h, size_t raw) {
+  // The image data's chunks, one run of them, each whole and sound.
+  std::vector<std::pair<const uint8_t*, uint32_t>> parts;
+  bool ended = false, after = false;
+  for (size_t at = kHeaderEnd; !ended;) {
+    if (size - at < 12) return nullptr;
+    const uint32_t length = get_u32be(file + at);
+    const uint8_t* type = file + at + 4;
+    if (length > 0x7fffffff || length > size - at - 12) return nullptr;
+    for (int k = 0; k < 4; ++k)
+      if (!((type[k] >= 'A' && type[k] <= 'Z') || (type[k] >= 'a' && type[k] <= 'z'))) return nullptr;
+    const bool critical = type[0] <= 'Z';
+    if (memcmp(type, "IDAT", 4) == 0) {
+      if (after || !crcHolds(type, length)) return nullptr;
+      parts.emplace_back(type + 4, length);
+    } else {
+      after = !parts.empty();
+      if (memcmp(type, "IEND", 4) == 0) ended = crcHolds(type, length);
+      if (!ended && critical) return nullptr;  // PLTE, a second IHDR, one unknown, or IEND unsound
+    }
+    at += size_t{length} + 12;
+  }
+  if (parts.empty()) return nullptr;
+  std::vector<uint8_t> joined;
+  const uint8_t* in = parts[0].first;
+  size_t inBytes = parts[0].second;
+  if (parts.size() > 1) {
+    size_t total = 0;
+    for (const auto& part : parts) total += part.second;
+    joined.reserve(total);
+    for (const auto& [data, length] : parts) joined.insert(joined.end(), data, data + length);
+    in = joined.data();
+    inBytes = joined.size();
+  }
+  const size_t rowBytes = size_t{h.width} * h.channels;
+  uint8_t* data = takePages(raw);
+  if (!data) return nullptr;
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  size_t used = 0, made = 0;
+  const bool whole =
+      inflater && libdeflate_zlib_decompress_ex(inflater, in, inBytes, data, raw, &used, &made) == LIBDEFLATE_SUCCESS &&
+      made == raw;
+  if (inflater) libdeflate_free_decompressor(inflater);
+  if (!whole || !undoFilters(data, h.height, rowBytes, h.channels)) {
+    givePages(data, raw);
+    return nullptr;
+  }
+  return data;
+}
 #endif
 
 }  // namespace
@@ -212,9 +261,16 @@ bool PlainPng::read(int fd, uint32_t mostWidth) {
   if (!file) return false;
   memcpy(file, start, sizeof start);
   const size_t size = sizeof start + readFully(fd, file + sizeof start, most + 1 - sizeof start);
-  const bool ok = size <= most && unpack(file, size);
+  uint8_t* rows = size <= most ? unpack(file, size, h, raw) : nullptr;
   givePages(file, most + 1);
-  return ok;
+  if (!rows) return false;
+  givePages(data_, bytes_);
+  data_ = rows;
+  bytes_ = raw;
+  width_ = h.width;
+  height_ = h.height;
+  channels_ = h.channels;
+  return true;
 #else
   (void)fd;
   (void)mostWidth;
@@ -222,67 +278,3 @@ bool PlainPng::read(int fd, uint32_t mostWidth) {
 #endif
 }
 
-bool PlainPng::unpack(const uint8_t* file, size_t size) {
-#ifdef __x86_64__
-  Header h;
-  if (!plainHeader(file, &h)) return false;
-  // The image data's chunks, one run of them, each whole and sound.
-  std::vector<std::pair<const uint8_t*, uint32_t>> parts;
-  bool ended = false, after = false;
-  for (size_t at = kHeaderEnd; !ended;) {
-    if (size - at < 12) return false;
-    const uint32_t length = bigEndian(file + at);
-    const uint8_t* type = file + at + 4;
-    if (length > 0x7fffffff || length > size - at - 12) return false;
-    for (int k = 0; k < 4; ++k)
-      if (!((type[k] >= 'A' && type[k] <= 'Z') || (type[k] >= 'a' && type[k] <= 'z'))) return false;
-    const bool critical = type[0] <= 'Z';
-    if (memcmp(type, "IDAT", 4) == 0) {
-      if (after || !crcHolds(type, length)) return false;
-      parts.emplace_back(type + 4, length);
-    } else {
-      after = !parts.empty();
-      if (memcmp(type, "IEND", 4) == 0) ended = crcHolds(type, length);
-      if (!ended && critical) return false;  // PLTE, a second IHDR, one unknown, or IEND unsound
-    }
-    at += size_t{length} + 12;
-  }
-  if (parts.empty()) return false;
-  std::vector<uint8_t> joined;
-  const uint8_t* in = parts[0].first;
-  size_t inBytes = parts[0].second;
-  if (parts.size() > 1) {
-    size_t total = 0;
-    for (const auto& part : parts) total += part.second;
-    joined.reserve(total);
-    for (const auto& [data, length] : parts) joined.insert(joined.end(), data, data + length);
-    in = joined.data();
-    inBytes = joined.size();
-  }
-  const size_t rowBytes = size_t{h.width} * h.channels, stride = rowBytes + 1, raw = stride * h.height;
-  uint8_t* data = takePages(raw);
-  if (!data) return false;
-  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-  size_t used = 0, made = 0;
-  const bool whole =
-      inflater && libdeflate_zlib_decompress_ex(inflater, in, inBytes, data, raw, &used, &made) == LIBDEFLATE_SUCCESS &&
-      made == raw;
-  if (inflater) libdeflate_free_decompressor(inflater);
-  if (!whole || !undoFilters(data, h.height, rowBytes, stride, h.channels)) {
-    givePages(data, raw);
-    return false;
-  }
-  givePages(data_, bytes_);
-  data_ = data;
-  bytes_ = raw;
-  stride_ = stride;
-  width_ = h.width;
-  height_ = h.height;
-  channels_ = h.channels;
-  return true;
-#else
-  (void)file;
-  (void)size;
-  return false;
-#endif
-}

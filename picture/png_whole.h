@@ -20,7 +20,7 @@ class PlainPng {
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
   int channels() const { return channels_; }
-  uint8_t* row(uint32_t r) const { return data_ + r * stride_ + 1; }
+  uint8_t* row(uint32_t r) const { return data_ + r * (size_t{width_} * channels_ + 1) + 1; }
   /// Its memory (takePages' of bytes()), which release() gives the caller.
   uint8_t* data() const { return data_; }
   size_t bytes() const { return bytes_; }
@@ -36,10 +36,8 @@ class PlainPng {
   bool read(int fd, uint32_t mostWidth);
 
  private:
-  bool unpack(const uint8_t* file, size_t size);
-
   uint8_t* data_ = nullptr;  // each row its filter type, then its bytes
-  size_t bytes_ = 0, stride_ = 0;
+  size_t bytes_ = 0;
   uint32_t width_ = 0, height_ = 0;
   int channels_ = 0;
 };

@@ -1,4 +1,5 @@
-// Little-endian integers packed byte by byte, for every file format here.
+// Integers packed byte by byte: little-endian for the formats written
+// here, big-endian for those read (PNG, JPEG).
 #pragma once
 #include <cstdint>
 
@@ -17,3 +18,7 @@ inline uint32_t get_u16le(const uint8_t* p) { return p[0] | (static_cast<uint32_
 inline uint32_t get_u32le(const uint8_t* p) { return get_u16le(p) | (get_u16le(p + 2) << 16); }
 
 inline int32_t get_s16le(const uint8_t* p) { return static_cast<int16_t>(get_u16le(p)); }
+
+inline uint32_t get_u16be(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
+
+inline uint32_t get_u32be(const uint8_t* p) { return (get_u16be(p) << 16) | get_u16be(p + 2); }
