@@ -1,6 +1,7 @@
 """What the benchmarks share: a whole process run and measured, a process's
 CPU from /proc, an Xvfb display, globe in a tmux panel."""
 import os
+import select
 import struct
 import subprocess
 import sys
@@ -33,16 +34,18 @@ def cpu_seconds(pid):
 
 
 def start_xvfb(size):
-    """An Xvfb of one screen WIDTHxHEIGHT on a free display: (process, name)."""
-    for n in range(300, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(500):
-                if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                    return p, ":%d" % n
-                time.sleep(0.01)
-    raise SystemExit("no free display")
+    """An Xvfb of one screen WIDTHxHEIGHT on a display number it finds free
+    itself (what a killed server left behind does not count): (process, name)."""
+    read, write = os.pipe()
+    p = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp",
+                          "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as answer:
+        number = answer.readline().strip() if select.select([answer], [], [], 30)[0] else ""
+    if not number.isdigit():
+        p.kill()
+        raise SystemExit("Xvfb did not start")
+    return p, ":" + number
 
 
 def wait_for(test, seconds=60, step=0.002):

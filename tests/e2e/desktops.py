@@ -1,6 +1,7 @@
 """Helpers for tests against real desktop software: a private X server, a
 private session bus, and a check that the screen shows a picture."""
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -34,22 +35,29 @@ def start(test, command, **options):
     return p
 
 
+def start_display(test, command):
+    """Starts an X server that picks a free display number itself and says
+    which once it listens (-displayfd): a lock or socket that a killed server
+    left behind does not count as taken, as a test's own check of the files
+    would. The server is stopped when the test ends: (process, display)."""
+    read, write = os.pipe()
+    try:
+        p = start(test, command + ["-displayfd", str(write)], pass_fds=(write,))
+    finally:
+        os.close(write)
+    with os.fdopen(read) as answer:
+        if not select.select([answer], [], [], 30)[0]:
+            raise AssertionError("%s did not start in 30 s" % command[0])
+        number = answer.readline().strip()
+    if not number.isdigit():
+        raise AssertionError("%s ended before it listened" % command[0])
+    return p, ":" + number
+
+
 def start_xvfb(test, size):
-    """A private X server on a free display number, stopped when the test
-    ends: (process, display)."""
+    """A private X server, stopped when the test ends: (process, display)."""
     require(test, "Xvfb")
-    for n in range(90, 190):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        p = start(test, ["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"])
-        for _ in range(500):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                return p, ":%d" % n
-            if p.poll() is not None:
-                break
-            time.sleep(0.01)
-        p.kill()
-    raise AssertionError("no free display for Xvfb")
+    return start_display(test, ["Xvfb", "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"])
 
 
 XORG_DUMMY = """Section "ServerFlags"
@@ -95,20 +103,10 @@ def start_xorg_dummy(test):
     config = os.path.join(test.dir, ".xorg.conf")
     with open(config, "w") as f:
         f.write(XORG_DUMMY)
-    for n in range(190, 290):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        p = start(test, ["Xorg", ":%d" % n, "-noreset", "-config", config, "-nolisten", "tcp",
-                         "-logfile", os.path.join(test.dir, ".xorg.log"), "vt%d" % (n % 64 + 8), "-novtswitch",
-                         "-sharevts"])
-        for _ in range(1000):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                return ":%d" % n
-            if p.poll() is not None:
-                break
-            time.sleep(0.01)
-        p.kill()
-    raise AssertionError("no free display for Xorg")
+    _, display = start_display(test, ["Xorg", "-noreset", "-config", config, "-nolisten", "tcp",
+                                      "-logfile", os.path.join(test.dir, ".xorg.log"), "vt8", "-novtswitch",
+                                      "-sharevts"])
+    return display
 
 
 def stop(process):
