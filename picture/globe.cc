@@ -547,8 +547,10 @@ void drawGlobe(const Picture& p) {
       }
     }
   };
+  // Two painters by default: more of them cost more CPU than they save
+  // time (at 4K, eight took a fifth more CPU than two, for 5 ms less).
   const unsigned cores =
-      p.globeThreads ? p.globeThreads : std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+      p.globeThreads ? p.globeThreads : std::max(1u, std::min(std::thread::hardware_concurrency(), 2u));
   // Helpers that cannot start leave their share to this thread.
   std::deque<Thread> helpers;
   for (unsigned k = 1; k < cores && rows.size() > 64; ++k) {

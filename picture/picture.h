@@ -20,7 +20,7 @@ struct Picture {
   int32_t screenHeight = 0;
   /// Set when the program is asked to stop: drawing ends at the next row.
   const std::atomic<uint8_t>* quitRequested = nullptr;
-  /// Threads that paint the globe; 0 means one per core.
+  /// Threads that paint the globe; 0 means two (one on a single core).
   unsigned globeThreads = 0;
 
   // Where: pictureWidth x pictureHeight pixels of blue, green, red; row 0 is
