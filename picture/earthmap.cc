@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 #include <vector>
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 #include "picture/map_image.h"
 #include "platform/files.h"
@@ -67,6 +70,97 @@ struct MapReader {
   bool atEnd() const { return pastEnd || (exhausted && pos == end); }
 };
 
+#ifdef __x86_64__
+#define PCX_WIDE [[gnu::target("avx2,bmi")]]
+
+// Where steps begin among the 64 bytes from p (a step is a pixel, or a
+// count and the byte it repeats), the first byte beginning one; also the
+// counts among them. In a stretch of bytes >= 192 the counts are its
+// first byte and every second one after it, each followed by its byte.
+PCX_WIDE inline uint32_t highBytes(const uint8_t* at) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(192))), v)));
+}
+
+PCX_WIDE inline uint64_t stepStarts(const uint8_t* p, uint64_t* counts) {
+  const uint64_t high64 = highBytes(p) | uint64_t{highBytes(p + 32)} << 32;
+  constexpr uint64_t kEven = 0x5555555555555555;
+  const uint64_t firsts = high64 & ~(high64 << 1);
+  // Adding a stretch's first bit carries through it: the stretches that
+  // begin on an even byte are the bits the sum clears.
+  const uint64_t fromEven = high64 & ~(high64 + (firsts & kEven));
+  *counts = (fromEven & kEven) | (high64 & ~fromEven & ~kEven);
+  return ~(*counts << 1);
+}
+
+// decodePlaneLine's steps, a block of 64 bytes at a time while the buffer
+// holds one more byte past the block (a last count's byte); each step
+// stores 64 bytes, a run or a pixel, with no branch on which. From column
+// *c; returns with *c the next column.
+PCX_WIDE void wideSteps(MapReader& in, uint8_t* line, uint32_t width, uint32_t* c) {
+  uint32_t at = *c;
+  size_t pos = in.pos;
+  while (at < width && pos + 65 <= in.end) {
+    const uint8_t* p = in.buffer + pos;
+    uint64_t counts;
+    uint64_t starts = stepStarts(p, &counts);
+    size_t next = pos + 64 + (counts >> 63);
+    for (; starts; starts &= starts - 1) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
+      const uint8_t b = p[j];
+      const bool run = b >= 192;
+      // Arithmetic, not a choice: which kind of step comes next is a coin
+      // toss for the processor, and a branch on it costs most of the time.
+      const uint32_t n = 1 + ((b - 193u) & (0u - run));
+      const __m128i fill = _mm_set1_epi8(static_cast<char>(p[j + run]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + at), fill);
+      if (n > 16) {  // a long run, one step in twenty here
+        for (int k = 1; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + at + 16 * k), fill);
+      }
+      at += n;
+      if (at >= width) {  // the line is done (a run is cut at its end)
+        at = width;
+        next = pos + j + 1 + run;
+        break;
+      }
+    }
+    pos = next;
+  }
+  in.pos = pos;
+  *c = at;
+}
+
+// Three plane lines' first pixels (a multiple of 16) to red, green, blue:
+// out's byte k is plane k % 3 of pixel k / 3.
+struct Interleave {
+  int8_t from[3][3][16];  // [out's 16 bytes][plane][byte]: the plane's byte, or -1
+};
+constexpr Interleave kInterleave = [] {
+  Interleave t{};
+  for (int q = 0; q < 3; ++q)
+    for (int plane = 0; plane < 3; ++plane)
+      for (int i = 0; i < 16; ++i) t.from[q][plane][i] = static_cast<int8_t>((16 * q + i) % 3 == plane ? (16 * q + i) / 3 : -1);
+  return t;
+}();
+
+[[gnu::target("ssse3")]] uint32_t interleaveWide(const uint8_t* const line[3], uint32_t width, uint8_t* out) {
+  uint32_t x = 0;
+  for (; x + 16 <= width; x += 16, out += 48) {
+    __m128i plane[3];
+    for (int k = 0; k < 3; ++k) plane[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line[k] + x));
+    for (int q = 0; q < 3; ++q) {
+      __m128i v = _mm_setzero_si128();
+      for (int k = 0; k < 3; ++k)
+        v = _mm_or_si128(v, _mm_shuffle_epi8(plane[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.from[q][k]))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
+    }
+  }
+  return x;
+}
+#undef PCX_WIDE
+#endif
+
 // One plane line of `width` pixels into `line` (kRunBlock bytes more of
 // room). A run never carries over into the next line. The bytes at hand
 // are read in place; a step with fewer than two of them left goes through
@@ -77,7 +171,16 @@ void decodePlaneLine(MapReader& in, uint8_t* line, uint32_t width) {
     memset(line + c, v, kRunBlock);  // longer than any run: one store, no loop
     c += std::min<uint32_t>(b - 192, width - c);
   };
+#ifdef __x86_64__
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+#endif
   while (c < width) {
+#ifdef __x86_64__
+    if (wide) {
+      wideSteps(in, line, width, &c);
+      if (c == width) break;
+    }
+#endif
     const uint8_t* p = in.buffer + in.pos;
     const uint8_t* const last = in.buffer + in.end - 1;
     for (; c < width && p < last; ++p) {
@@ -133,7 +236,16 @@ bool decodePcxMap(int fd, EarthMap* map) {
       memcpy(out, in->line[0], width);
       continue;
     }
-    for (uint32_t c = 0; c < width; ++c, out += 3) {
+    uint32_t c = 0;
+#ifdef __x86_64__
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle) {
+      const uint8_t* const lines[3] = {in->line[0], in->line[1], in->line[2]};
+      c = interleaveWide(lines, width, out);
+      out += 3 * size_t{c};
+    }
+#endif
+    for (; c < width; ++c, out += 3) {
       out[0] = in->line[0][c];
       out[1] = in->line[1][c];
       out[2] = in->line[2][c];

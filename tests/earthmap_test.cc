@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -138,6 +139,84 @@ TEST_F(EarthMapTest, BadHeadersAreRefused) {
   EXPECT_FALSE(decode(pcxHeader(65535, 65535, 1)));
   EXPECT_TRUE(decode(pcxHeader(16383, 16383, 3)));  // 768 MiB: taken, the rest is 0
   EXPECT_EQ(dayMap.pixels[3 * (16384ul * 16384 - 1)], 0);
+}
+
+// The format read byte by byte as the file's header describes it: what the
+// decoder, which works on blocks of bytes, must give.
+struct PlainPcx {
+  std::vector<uint8_t> pixels, palette;
+};
+PlainPcx plainPcx(const std::vector<uint8_t>& data, uint32_t width, uint32_t height, int planes) {
+  size_t at = 0;
+  const auto next = [&]() -> uint8_t { return at < data.size() ? data[at++] : 0; };
+  PlainPcx out;
+  std::vector<std::vector<uint8_t>> line(planes, std::vector<uint8_t>(width));
+  for (uint32_t r = 0; r < height; ++r) {
+    for (auto& l : line) {
+      for (uint32_t c = 0; c < width;) {
+        const uint8_t b = next();
+        if (b < 192) {
+          l[c++] = b;
+          continue;
+        }
+        const uint8_t v = next();
+        for (int n = 0; n < b - 192 && c < width; ++n) l[c++] = v;
+      }
+    }
+    for (uint32_t c = 0; c < width; ++c)
+      for (auto& l : line) out.pixels.push_back(l[c]);
+  }
+  if (planes == 1) {
+    next();
+    for (int k = 0; k < 768; ++k) out.palette.push_back(next());
+  }
+  return out;
+}
+
+TEST_F(EarthMapTest, LargeMapsDecodeAsReadByteByByte) {
+  struct Case {
+    const char* what;
+    uint32_t width, height;
+    int planes;
+    int runShare;       // in 100ths of the steps
+    int highValues;     // in 100ths of the runs, a value >= 192
+    size_t dataShare;   // in 100ths of what the pixels need, about
+  } cases[] = {
+      {"mostly pixels", 1000, 40, 3, 10, 10, 100},
+      {"half runs, short lines", 17, 900, 3, 50, 50, 100},
+      {"all runs, values >= 192", 64, 300, 1, 100, 100, 100},
+      {"runs of one byte's width", 65, 300, 3, 70, 30, 100},
+      {"a line wider than a block", 2051, 30, 3, 35, 20, 100},
+      {"the file ends in the middle", 1000, 40, 3, 35, 20, 60},
+      {"two columns", 2, 5000, 1, 40, 40, 100},
+  };
+  std::mt19937 random(2027);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data;
+    const size_t want = size_t{c.width} * c.height * c.planes * c.dataShare / 100;
+    for (size_t made = 0; made < want;) {
+      if (static_cast<int>(random() % 100) < c.runShare) {
+        const uint32_t n = random() % 64;  // 0 to 63, a run cut at its line's end
+        data.push_back(static_cast<uint8_t>(192 + n));
+        data.push_back(static_cast<uint8_t>(static_cast<int>(random() % 100) < c.highValues ? 192 + random() % 64
+                                                                                               : random() % 192));
+        made += n;
+      } else {
+        data.push_back(static_cast<uint8_t>(random() % 192));
+        ++made;
+      }
+    }
+    if (c.planes == 1 && c.dataShare >= 100) data.insert(data.end(), 769, 0xC7);
+    std::vector<uint8_t> file = pcxHeader(static_cast<uint16_t>(c.width - 1), static_cast<uint16_t>(c.height - 1),
+                                          static_cast<uint8_t>(c.planes));
+    file.insert(file.end(), data.begin(), data.end());
+    ASSERT_TRUE(decode(file)) << c.what;
+    const PlainPcx plain = plainPcx(data, c.width, c.height, c.planes);
+    EXPECT_EQ(pixels(), plain.pixels) << c.what;
+    if (c.planes == 1) {
+      EXPECT_TRUE(std::equal(plain.palette.begin(), plain.palette.end(), &dayMap.palette[0][0])) << c.what;
+    }
+  }
 }
 
 }  // namespace
