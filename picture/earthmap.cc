@@ -73,16 +73,17 @@ struct MapReader {
 #ifdef __x86_64__
 #define PCX_WIDE [[gnu::target("avx2,bmi")]]
 
-// Where steps begin among the 64 bytes from p (a step is a pixel, or a
-// count and the byte it repeats), the first byte beginning one; also the
-// counts among them. In a stretch of bytes >= 192 the counts are its
-// first byte and every second one after it, each followed by its byte.
+// Which of the 32 bytes from `at` are 192 or more.
 PCX_WIDE inline uint32_t highBytes(const uint8_t* at) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   return static_cast<uint32_t>(
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(192))), v)));
 }
 
+// Where steps begin among the 64 bytes from p (a step is a pixel, or a
+// count and the byte it repeats), the first byte beginning one; also the
+// counts among them. In a stretch of bytes >= 192 the counts are its
+// first byte and every second one after it, each followed by its byte.
 PCX_WIDE inline uint64_t stepStarts(const uint8_t* p, uint64_t* counts) {
   const uint64_t high64 = highBytes(p) | uint64_t{highBytes(p + 32)} << 32;
   constexpr uint64_t kEven = 0x5555555555555555;
@@ -95,9 +96,10 @@ PCX_WIDE inline uint64_t stepStarts(const uint8_t* p, uint64_t* counts) {
 }
 
 // decodePlaneLine's steps, a block of 64 bytes at a time while the buffer
-// holds one more byte past the block (a last count's byte); each step
-// stores 64 bytes, a run or a pixel, with no branch on which. From column
-// *c; returns with *c the next column.
+// holds one more byte past the block (a last count's byte). Each step
+// stores 16 bytes of its pixel, with no branch on whether it is a run; a
+// run longer than that stores 48 more. From column *c; returns with *c the
+// next column.
 PCX_WIDE void wideSteps(MapReader& in, uint8_t* line, uint32_t width, uint32_t* c) {
   uint32_t at = *c;
   size_t pos = in.pos;
@@ -115,7 +117,7 @@ PCX_WIDE void wideSteps(MapReader& in, uint8_t* line, uint32_t width, uint32_t* 
       const uint32_t n = 1 + ((b - 193u) & (0u - run));
       const __m128i fill = _mm_set1_epi8(static_cast<char>(p[j + run]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(line + at), fill);
-      if (n > 16) {  // a long run, one step in twenty here
+      if (n > 16) {  // under one step in fifty in mundo.pcx
         for (int k = 1; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + at + 16 * k), fill);
       }
       at += n;
@@ -140,7 +142,10 @@ constexpr Interleave kInterleave = [] {
   Interleave t{};
   for (int q = 0; q < 3; ++q)
     for (int plane = 0; plane < 3; ++plane)
-      for (int i = 0; i < 16; ++i) t.from[q][plane][i] = static_cast<int8_t>((16 * q + i) % 3 == plane ? (16 * q + i) / 3 : -1);
+      for (int i = 0; i < 16; ++i) {
+        const int k = 16 * q + i;
+        t.from[q][plane][i] = static_cast<int8_t>(k % 3 == plane ? k / 3 : -1);
+      }
   return t;
 }();
 
@@ -152,7 +157,8 @@ constexpr Interleave kInterleave = [] {
     for (int q = 0; q < 3; ++q) {
       __m128i v = _mm_setzero_si128();
       for (int k = 0; k < 3; ++k)
-        v = _mm_or_si128(v, _mm_shuffle_epi8(plane[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.from[q][k]))));
+        v = _mm_or_si128(
+            v, _mm_shuffle_epi8(plane[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.from[q][k]))));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
     }
   }
