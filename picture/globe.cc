@@ -548,7 +548,8 @@ void drawGlobe(const Picture& p) {
     }
   };
   // Two painters by default: more of them cost more CPU than they save
-  // time (at 4K, eight took a fifth more CPU than two, for 5 ms less).
+  // time (a 4K picture from 47 N: eight took a sixth more CPU than two,
+  // for 4 ms less).
   const unsigned cores =
       p.globeThreads ? p.globeThreads : std::max(1u, std::min(std::thread::hardware_concurrency(), 2u));
   // Helpers that cannot start leave their share to this thread.
