@@ -81,18 +81,20 @@ PCX_WIDE inline uint32_t highBytes(const uint8_t* at) {
 }
 
 // Where steps begin among the 64 bytes from p (a step is a pixel, or a
-// count and the byte it repeats), the first byte beginning one; also the
-// counts among them. In a stretch of bytes >= 192 the counts are its
-// first byte and every second one after it, each followed by its byte.
-PCX_WIDE inline uint64_t stepStarts(const uint8_t* p, uint64_t* counts) {
+// count and the byte it repeats), the first byte beginning one; *spills
+// tells whether the last byte is a count, its byte past the 64. In a
+// stretch of bytes >= 192 the counts are its first byte and every second
+// one after it, each followed by its byte.
+PCX_WIDE inline uint64_t stepStarts(const uint8_t* p, bool* spills) {
   const uint64_t high64 = highBytes(p) | uint64_t{highBytes(p + 32)} << 32;
   constexpr uint64_t kEven = 0x5555555555555555;
   const uint64_t firsts = high64 & ~(high64 << 1);
   // Adding a stretch's first bit carries through it: the stretches that
   // begin on an even byte are the bits the sum clears.
   const uint64_t fromEven = high64 & ~(high64 + (firsts & kEven));
-  *counts = (fromEven & kEven) | (high64 & ~fromEven & ~kEven);
-  return ~(*counts << 1);
+  const uint64_t counts = (fromEven & kEven) | (high64 & ~fromEven & ~kEven);
+  *spills = counts >> 63;
+  return ~(counts << 1);
 }
 
 // decodePlaneLine's steps, a block of 64 bytes at a time while the buffer
@@ -105,9 +107,9 @@ PCX_WIDE void wideSteps(MapReader& in, uint8_t* line, uint32_t width, uint32_t* 
   size_t pos = in.pos;
   while (at < width && pos + 65 <= in.end) {
     const uint8_t* p = in.buffer + pos;
-    uint64_t counts;
-    uint64_t starts = stepStarts(p, &counts);
-    size_t next = pos + 64 + (counts >> 63);
+    bool spills;
+    uint64_t starts = stepStarts(p, &spills);
+    size_t next = pos + 64 + spills;
     for (; starts; starts &= starts - 1) {
       const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
       const uint8_t b = p[j];

@@ -1,9 +1,10 @@
 // The usual PNG maps read whole, and fast: 8 bits a channel, grey, grey and
 // alpha, colour or colour and alpha, not interlaced. The image data is
 // inflated by libdeflate in one call and the rows' filters are undone
-// fifteen rows at a time, in a wave with the row above them (AVX2). Any other kind, a map to be brought down
-// as it is read, and any file with a fault are left to libpng, which reads
-// them row by row and tells what is wrong.
+// fifteen rows at a time, in a wave with the row above them (AVX2). Any
+// other kind, a map to be brought down as it is read, and any file with a
+// fault are left to libpng, which reads them row by row and tells what is
+// wrong.
 #pragma once
 #include <cstddef>
 #include <cstdint>
