@@ -231,11 +231,14 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     XFillRectangle(d, pm, gc, 0, 0, width, height);
   }
   // In bands, two in turn: the server copies one while the next is
-  // converted, and has read a band before it is filled again.
-  for (int from = 0, k = 0; pic.rows && from < pic.height; from += band, k ^= 1) {
-    const int to = std::min(pic.height, from + band);
-    if (from >= 2 * band) XSync(d, False);
-    ServerImage& image = *session.bands[k];
+  // converted, and a sync after every second band has it read both before
+  // they are filled again (half the round trips of a sync after each).
+  // The lowest band first, as the picture's rows lie in memory.
+  const int bands = pic.rows ? (pic.height + band - 1) / band : 0;
+  for (int n = 0; n < bands; ++n) {
+    const int from = (bands - 1 - n) * band, to = std::min(pic.height, from + band);
+    if (n >= 2 && n % 2 == 0) XSync(d, False);
+    ServerImage& image = *session.bands[n & 1];
     image.fill(pic, from, to);
     for (const Area& m : all) {
       const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;

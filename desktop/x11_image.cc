@@ -150,7 +150,9 @@ void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
                       visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
   const PixelFormat format(visual);
   toY = std::min(toY, fromY + image_->height);
-  for (int y = fromY; y < toY; ++y) {
+  // Bottom row first: the picture's rows in the order they lie in memory,
+  // which the processor reads ahead in, where going up costs twice the time.
+  for (int y = toY - 1; y >= fromY; --y) {
     const uint8_t* p = pic.at(0, y);
     const int to = y - fromY;
     if (direct) {

@@ -33,7 +33,8 @@ class ServerImage {
     return image_ && image_->width == width && image_->height == height;
   }
   /// Converts rows fromY..toY-1 (from the top) of a picture as wide as
-  /// the image into its rows from the top (as many as it has).
+  /// the image into its rows from the top (as many as it has), the lowest
+  /// first.
   void fill(const X11Picture& pic, int fromY, int toY);
   /// Copies a part of the image into a drawable.
   void put(Drawable to, GC gc, int srcX, int srcY, int x, int y, int width, int height);
