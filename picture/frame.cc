@@ -103,7 +103,7 @@ bool Frame::commit(std::string* why) {
       *why = kCannotOpenImage;
       return false;
     }
-    if (file.write(c->memory.data(), kBitmapHeaderSize + c->stride * c->height) && file.commit()) return true;
+    if (file.writeWhole(c->memory.data(), kBitmapHeaderSize + c->stride * c->height) && file.commit()) return true;
     *why = kCannotWriteImage;
     return false;
   };

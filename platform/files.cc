@@ -331,6 +331,20 @@ bool ReplacingFile::write(const void* data, size_t size) {
   return !failed_;
 }
 
+bool ReplacingFile::writeWhole(const void* pages, size_t size) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t whole = (size + page - 1) / page * page;  // cut back to size after
+  const int flags = fcntl(fd_, F_GETFL);
+  if (!failed_ && flags >= 0 && fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0) {
+    const ssize_t n = ::write(fd_, pages, whole);
+    fcntl(fd_, F_SETFL, flags);
+    if (n == static_cast<ssize_t>(whole) && ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
+    // Refused or cut short: written again through the cache.
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) failed_ = true;
+  }
+  return write(pages, size);
+}
+
 bool ReplacingFile::commit() {
   if (fd_ < 0) return false;
   bool ok = !failed_ && ::close(fd_) == 0;

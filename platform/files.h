@@ -215,6 +215,11 @@ class ReplacingFile {
   bool open(const std::string& path);
   /// Appends bytes; false (and the commit will fail) on a short write.
   bool write(const void* data, size_t size);
+  /// The file's whole content in one write, from memory that starts a page
+  /// and is mapped to the end of the page `size` ends in: straight to the
+  /// disk where the file system takes that, so that the system neither
+  /// takes, clears nor fills cache pages for it; else as write().
+  bool writeWhole(const void* pages, size_t size);
   /// Makes the new content the target. False if anything failed.
   bool commit();
   /// Drops the temporary file; the target stays as it was.

@@ -1,8 +1,10 @@
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -296,6 +298,43 @@ TEST_F(PlatformTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
   EXPECT_EQ(runCommand("ls"), "GLOBE.CFG\n");
 }
 
+
+// A picture written whole: cut back to its size from the page it ends in,
+// and where the file system takes direct writes, none of it left in the
+// system's cache. Memory that does not start a page is refused that way
+// and written through the cache.
+TEST_F(PlatformTest, AWholeFileIsItsBytesAndSkipsTheCache) {
+  const int probe = ::open("probe", O_WRONLY | O_CREAT | O_DIRECT, 0600);
+  const bool direct = probe >= 0;
+  if (probe >= 0) ::close(probe);
+  const long page = sysconf(_SC_PAGESIZE);
+  for (const size_t size : {size_t{1}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{3 << 20} + 26})
+    for (const size_t shift : {size_t{0}, size_t{1}}) {
+      SCOPED_TRACE(testing::Message() << size << " bytes, " << shift << " past a page");
+      PageMemory memory;
+      ASSERT_TRUE(memory.take(size + shift));
+      for (size_t k = 0; k < size; ++k) memory.data()[shift + k] = static_cast<uint8_t>(k * 7 + size);
+      ReplacingFile writer;
+      ASSERT_TRUE(writer.open("picture.bmp"));
+      ASSERT_TRUE(writer.writeWhole(memory.data() + shift, size));
+      ASSERT_TRUE(writer.commit());
+      if (direct && !shift) {
+        // Before anything reads it: the pages the system holds of it.
+        const int fd = ::open("picture.bmp", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        ASSERT_NE(map, MAP_FAILED);
+        std::vector<unsigned char> held((size + page - 1) / page);
+        ASSERT_EQ(mincore(map, size, held.data()), 0);
+        munmap(map, size);
+        EXPECT_EQ(std::count_if(held.begin(), held.end(), [](unsigned char c) { return c & 1; }), 0);
+      }
+      const std::vector<uint8_t> bytes = readBytes("picture.bmp");
+      ASSERT_EQ(bytes.size(), size);
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.data() + shift));
+    }
+}
 // On battery: no mains supply online and a battery discharging.
 TEST_F(PlatformTest, BatteryFromThePowerSupplies) {
   const struct {
