@@ -231,13 +231,13 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     XFillRectangle(d, pm, gc, 0, 0, width, height);
   }
   // In bands, two in turn: the server copies one while the next is
-  // converted, and a sync after every second band has it read both before
-  // they are filled again (half the round trips of a sync after each).
-  // The lowest band first, as the picture's rows lie in memory.
+  // converted, and has read a band before it is filled again (a sync after
+  // every second band costs more: less of the copying overlaps). The
+  // lowest band first, as the picture's rows lie in memory.
   const int bands = pic.rows ? (pic.height + band - 1) / band : 0;
   for (int n = 0; n < bands; ++n) {
     const int from = (bands - 1 - n) * band, to = std::min(pic.height, from + band);
-    if (n >= 2 && n % 2 == 0) XSync(d, False);
+    if (n >= 2) XSync(d, False);
     ServerImage& image = *session.bands[n & 1];
     image.fill(pic, from, to);
     for (const Area& m : all) {
