@@ -24,7 +24,8 @@ from PIL import Image, ImageFilter
 from bench_process import CFG, Panel, run, start_xvfb
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-REFRESHES = int(sys.argv[2]) if len(sys.argv) > 2 else 12
+# /proc counts CPU in ticks of 10 ms: a mean of 48 presses is within 0.2 ms.
+REFRESHES = int(sys.argv[2]) if len(sys.argv) > 2 else 48
 WIDTH, HEIGHT = 3840, 2160
 SIZE = "%dx%d" % (WIDTH, HEIGHT)
 NIGHT = "/usr/share/xplanet/images/night.jpg"
