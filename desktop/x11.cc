@@ -184,14 +184,14 @@ struct Session {
   Pixmap ours = None;        // the picture this connection published,
   int oursWidth = 0, oursHeight = 0;  // drawn over by the next
   Pixmap earlierRun = None;  // a picture an earlier globe left (marked)
-  std::unique_ptr<ServerImage> bands[2];  // kept while the picture's width stays
+  std::unique_ptr<ServerImage> band;  // kept while the picture's width stays
 };
 // Never destroyed: no X request at exit, where a server that stopped
 // answering would hold the process.
 Session& session = *new Session;
 
-// Rows a band of the picture has on its way to the server: two bands of
-// 64 rows of a 4K picture hold 2 MB, kept from one refresh to the next (a
+// Rows a band of the picture has on its way to the server: a band of 64
+// rows of a 4K picture holds 1 MB, kept from one refresh to the next (a
 // whole picture in shared memory would hold 33 MB, taken afresh each time).
 constexpr int kBandRows = 64;
 
@@ -207,9 +207,9 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     return None;
   }
   const int band = std::min(kBandRows, pic.height);
-  for (std::unique_ptr<ServerImage>& image : session.bands) {
-    if (!pic.rows) break;
-    if (!image || !image->fits(pic.width, band)) image = std::make_unique<ServerImage>(d, pic.width, band);
+  std::unique_ptr<ServerImage>& image = session.band;
+  if (pic.rows && (!image || !image->fits(pic.width, band))) {
+    image = std::make_unique<ServerImage>(d, pic.width, band);
     if (!image->ok()) {
       image.reset();
       *error = "no memory for the picture";
@@ -230,25 +230,23 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     XSetForeground(d, gc, pic.rows ? x11Pixel(d, pic.at(0, 0)) : BlackPixel(d, screen));
     XFillRectangle(d, pm, gc, 0, 0, width, height);
   }
-  // In bands, two in turn: the server copies one while the next is
-  // converted, and has read a band before it is filled again (a sync after
-  // every second band costs more: less of the copying overlaps). The
-  // lowest band first, as the picture's rows lie in memory.
+  // Band by band through the one image, the lowest first, as the
+  // picture's rows lie in memory; the server has read a band before the
+  // image is filled again.
   const int bands = pic.rows ? (pic.height + band - 1) / band : 0;
   for (int n = 0; n < bands; ++n) {
     const int from = (bands - 1 - n) * band, to = std::min(pic.height, from + band);
-    if (n >= 2) XSync(d, False);
-    ServerImage& image = *session.bands[n & 1];
-    image.fill(pic, from, to);
+    if (n > 0) XSync(d, False);
+    image->fill(pic, from, to);
     for (const Area& m : all) {
       const int left = m.x + (m.width - pic.width) / 2, top = m.y + (m.height - pic.height) / 2;
       const int x0 = std::max(left, m.x), y0 = std::max(top + from, m.y);
       const int x1 = std::min(left + pic.width, m.x + m.width);
       const int y1 = std::min(top + to, m.y + m.height);
-      if (x1 > x0 && y1 > y0) image.put(pm, gc, x0 - left, y0 - top - from, x0, y0, x1 - x0, y1 - y0);
+      if (x1 > x0 && y1 > y0) image->put(pm, gc, x0 - left, y0 - top - from, x0, y0, x1 - x0, y1 - y0);
     }
-    XFlush(d);
   }
+  XFlush(d);
   XFreeGC(d, gc);
   session.oursWidth = width;
   session.oursHeight = height;
@@ -259,7 +257,7 @@ Display* connection(std::string* error) {
   const char* name = getenv("DISPLAY");
   const std::string wanted = name ? name : "";
   if (session.display && (connectionLost || wanted != session.name)) {
-    for (std::unique_ptr<ServerImage>& image : session.bands) image.reset();
+    session.band.reset();
     XCloseDisplay(session.display);
     session = Session();
   }
