@@ -277,4 +277,3 @@ bool PlainPng::read(int fd, uint32_t mostWidth) {
   return false;
 #endif
 }
-

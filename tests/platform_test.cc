@@ -298,7 +298,6 @@ TEST_F(PlatformTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
   EXPECT_EQ(runCommand("ls"), "GLOBE.CFG\n");
 }
 
-
 // A picture written whole: cut back to its size from the page it ends in,
 // and where the file system takes direct writes, none of it left in the
 // system's cache. Memory that does not start a page is refused that way
@@ -335,6 +334,7 @@ TEST_F(PlatformTest, AWholeFileIsItsBytesAndSkipsTheCache) {
       EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.data() + shift));
     }
 }
+
 // On battery: no mains supply online and a battery discharging.
 TEST_F(PlatformTest, BatteryFromThePowerSupplies) {
   const struct {
