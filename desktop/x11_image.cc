@@ -30,27 +30,40 @@ void toWords(const uint8_t* p, uint32_t* out, int n) {
 }
 
 #ifdef __x86_64__
+// The stores go straight to memory (non-temporal): the X server has just
+// read the band from its own core, and writing over lines still in that
+// core's cache cost up to four times the conversion itself. They need
+// aligned rows: the pixels before the first aligned one go the plain way.
+int plainUntilAligned(const uint8_t* p, uint32_t* out, int n, uintptr_t alignment) {
+  int x = 0;
+  while (x < n && reinterpret_cast<uintptr_t>(out + x) % alignment) ++x;
+  toWords(p, out, x);
+  return x;
+}
+
 // Eight pixels a step: two groups of four, one in each half of a register.
 [[gnu::target("avx2")]] void toWordsShuffled8(const uint8_t* p, uint32_t* out, int n) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  int x = 0;
+  int x = plainUntilAligned(p, out, n, 32);
+  p += 3 * x;
   // The second load reads 16 bytes for 12: the last pixels go the plain way.
   for (; x + 10 <= n; x += 8, p += 24) {
     const __m256i both = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_shuffle_epi8(both, spread));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_shuffle_epi8(both, spread));
   }
   toWords(p, out + x, n - x);
 }
 
 [[gnu::target("ssse3")]] void toWordsShuffled(const uint8_t* p, uint32_t* out, int n) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  int x = 0;
+  int x = plainUntilAligned(p, out, n, 16);
+  p += 3 * x;
   // Each load reads 16 bytes for 12: the last pixels go the plain way.
   for (; x + 6 <= n; x += 4, p += 12)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
                      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread));
   toWords(p, out + x, n - x);
 }
@@ -63,6 +76,14 @@ void convertRow(const uint8_t* p, uint32_t* out, int n) {
   if (shuffle) return toWordsShuffled(p, out, n);
 #endif
   toWords(p, out, n);
+}
+
+// Makes the rows' non-temporal stores visible before the server is told
+// to read them.
+void rowsWritten() {
+#ifdef __x86_64__
+  _mm_sfence();
+#endif
 }
 
 // Where a colour channel sits in a TrueColor pixel.
@@ -163,6 +184,7 @@ void ServerImage::fill(const X11Picture& pic, int fromY, int toY) {
       for (int x = 0; x < pic.width; ++x, p += 3) XPutPixel(image_, x, to, format.pixel(p));
     }
   }
+  if (direct) rowsWritten();
 }
 
 void ServerImage::put(Drawable to, GC gc, int srcX, int srcY, int x, int y, int width, int height) {

@@ -742,7 +742,7 @@ TEST_F(DesktopX11Test, ServerImageHoldsEveryPixel) {
     ASSERT_NE(d, nullptr);
     const bool deep = DefaultDepth(d, 0) == 24;
     ASSERT_EQ(DefaultDepth(d, 0), deep ? 24 : 16) << screen;
-    for (int width : {1, 4, 7, 13}) {
+    for (int width : {1, 4, 7, 13, 37, 64}) {  // rows that start off and on the stores' alignment
       std::vector<uint8_t> rows(3 * width * 2);
       for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + 11);
       const X11Picture pic = {rows.data(), 3 * static_cast<size_t>(width), width, 2};
