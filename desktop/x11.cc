@@ -190,10 +190,12 @@ struct Session {
 // answering would hold the process.
 Session& session = *new Session;
 
-// Rows a band of the picture has on its way to the server: a band of 64
-// rows of a 4K picture holds 1 MB, kept from one refresh to the next (a
-// whole picture in shared memory would hold 33 MB, taken afresh each time).
-constexpr int kBandRows = 64;
+// The bytes of the band the picture goes to the server in, kept from one
+// refresh to the next: a whole 4K picture in shared memory would hold
+// 33 MB, taken afresh each time. The server has read a band before it is
+// filled again, and each wait costs a switch to the server and back: a
+// band of 2 MiB (136 rows at 4K) waits 15 times, where 1 MiB waited 33.
+constexpr size_t kBandBytes = 2 << 20;
 
 // A screen-sized pixmap: a picture of the screen's size as it is, another
 // centred on every monitor (cut to the monitor where it is larger), on the
@@ -206,7 +208,8 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     *error = "the X display has no true-colour visual";
     return None;
   }
-  const int band = std::min(kBandRows, pic.height);
+  const int band = std::clamp(static_cast<int>(kBandBytes / (4 * static_cast<size_t>(std::max(pic.width, 1)))), 1,
+                              std::max(pic.height, 1));
   std::unique_ptr<ServerImage>& image = session.band;
   if (pic.rows && (!image || !image->fits(pic.width, band))) {
     image = std::make_unique<ServerImage>(d, pic.width, band);

@@ -566,6 +566,39 @@ TEST_F(DesktopX11Test, RootPixmapsAreReplacedAndFreed) {
   unsetenv("HELIORAMA_DESKTOP");
 }
 
+// A screen-sized picture goes to the server in bands of some hundred rows
+// at this width, the lowest first and cut short: every pixel arrives in its
+// place.
+TEST_F(DesktopX11Test, APictureOfSeveralBandsArrivesWhole) {
+  const int width = 2048, height = 1100;
+  Xvfb server("2048x1100x24");
+  ASSERT_NE(server.display(), "");
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("HELIORAMA_DESKTOP", "x11", 1);
+  const HOBJECT x11 = WinQueryObject("<WP_DESKTOP>");
+  ASSERT_NE(x11, 0u);
+  std::vector<uint8_t> rows(3 * width * height);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 + i / 6143);
+  ASSERT_TRUE(desktopShow(x11, {{rows.data(), width, height, "ZGLOB000.BMP"}})) << desktopError();
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr);
+  XImage* shown = XGetImage(d, rootPixmap(d, "_XROOTPMAP_ID"), 0, 0, width, height, AllPlanes, ZPixmap);
+  ASSERT_NE(shown, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &rows[3 * (static_cast<size_t>(height - 1 - y) * width + x)];
+      const unsigned long want = static_cast<unsigned long>(p[2]) << 16 | p[1] << 8 | p[0];
+      if (XGetPixel(shown, x, y) != want && ++wrong <= 3) ADD_FAILURE() << "at " << x << "," << y;
+    }
+  EXPECT_EQ(wrong, 0);
+  XDestroyImage(shown);
+  XCloseDisplay(d);
+  ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();
+  unsetenv("DISPLAY");
+  unsetenv("HELIORAMA_DESKTOP");
+}
+
 // Another program's picture stays alive under ours, is recorded, and comes
 // back with "none"; a picture the user put up meanwhile stays; a record
 // naming a window is no picture. Two monitors span the root window; a
