@@ -208,6 +208,7 @@ Pixmap compose(Display* d, const X11Picture& pic, std::string* error) {
     *error = "the X display has no true-colour visual";
     return None;
   }
+  // Rows of 32-bit pixels, the usual visual's (a 16-bit one's band holds half).
   const int band = std::clamp(static_cast<int>(kBandBytes / (4 * static_cast<size_t>(std::max(pic.width, 1)))), 1,
                               std::max(pic.height, 1));
   std::unique_ptr<ServerImage>& image = session.band;
