@@ -70,11 +70,14 @@ TEST_F(DriverTest, PostsKeysTimerAndQuit) {
   ASSERT_TRUE(waitPublished(1));
 
   // Posts while the panel holds the mutex (a prompt is open) give one image
-  // once it is released.
+  // once it is released, the driver waking between them or not.
   HEV event;
   ASSERT_EQ(DosOpenEventSem(kRefreshEventName, &event), NO_ERROR);
   DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
-  for (int i = 0; i < 5; ++i) DosPostEventSem(event);
+  for (int i = 0; i < 5; ++i) {
+    DosPostEventSem(event);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(published(), 1u);
   DosReleaseMutexSem(settingsMutex);
