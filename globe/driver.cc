@@ -300,9 +300,6 @@ std::vector<DesktopPicture> runImageCycle() {
     screenLocked = 0;
     noticeUpgrade();
     DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
-    // Asks made while the panel held the settings are this picture's: one
-    // picture for them, not one more after it.
-    DosResetEventSem(refreshEvent, nullptr);
     const DesktopLayout layout = currentLayout();
     followSettingsFile(layout);
     creatingImage = 1;

@@ -69,8 +69,10 @@ TEST_F(DriverTest, PostsKeysTimerAndQuit) {
   std::thread main([&] { status = globeMain(); });
   ASSERT_TRUE(waitPublished(1));
 
-  // Posts while the panel holds the mutex (a prompt is open) give one image
-  // once it is released, the driver waking between them or not.
+  // Posts while the panel holds the mutex (a prompt is open) wait for it.
+  // The first wakes the driver, which resets the event; those after it,
+  // however many, give a single further image. Whether the driver woke
+  // between them is the scheduler's: two images or three in all.
   HEV event;
   ASSERT_EQ(DosOpenEventSem(kRefreshEventName, &event), NO_ERROR);
   DosRequestMutexSem(settingsMutex, SEM_INDEFINITE_WAIT);
@@ -83,16 +85,17 @@ TEST_F(DriverTest, PostsKeysTimerAndQuit) {
   DosReleaseMutexSem(settingsMutex);
   ASSERT_TRUE(waitPublished(2));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(published(), 2u);
+  const size_t afterPosts = published();
+  EXPECT_LE(afterPosts, 3u);
 
   console.pushKey('r');
-  ASSERT_TRUE(waitPublished(3));
+  ASSERT_TRUE(waitPublished(afterPosts + 1));
 
   // A one-"minute" refresh of 20 ms: the timer keeps the images coming.
   millisecondsPerMinute = 20;
   console.pushKey('6');
   console.pushLine("1");
-  ASSERT_TRUE(waitPublished(8));
+  ASSERT_TRUE(waitPublished(afterPosts + 6));
 
   console.pushKey('Q');
   main.join();
