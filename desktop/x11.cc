@@ -314,7 +314,9 @@ bool inKeptSession(std::string* error, Step step) {
     Display* d = connection(error);
     if (!d) return false;
     if (!step(d)) return false;
-    XSync(d, False);
+    // A reply to the last request already told that the server carried
+    // out every one before it (and sent their errors): no wait for that.
+    if (LastKnownRequestProcessed(d) != NextRequest(d) - 1) XSync(d, False);
     if (!connectionLost) return true;
   }
   *error = "the connection to the X display was lost";
@@ -336,7 +338,7 @@ const std::pair<const char*, const char*> kDesktopWindows[] = {
 std::string hidingDesktopWindow(Display* d) {
   const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
   const Atom desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
-  const std::vector<Area> screens = monitors(d);
+  std::vector<Area> screens;  // asked for once a desktop window is found
   const auto isDesktop = [&](Window w) {
     Atom got;
     int format;
@@ -355,6 +357,7 @@ std::string hidingDesktopWindow(Display* d) {
     int x, y;
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    if (screens.empty()) screens = monitors(d);
     for (const Area& m : screens)
       if (x <= m.x && y <= m.y && x + a.width >= m.x + m.width && y + a.height >= m.y + m.height) return true;
     return false;
@@ -414,7 +417,8 @@ class X11 : public Desktop {
     return inKeptSession(err, [&](Display* d) {
       const Window root = DefaultRootWindow(d);
       const Pixmap shown = pixmapProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False));
-      if (!pixmapAlive(d, shown)) return true;
+      // The pixmap this connection made lives until it frees it.
+      if (shown == None || (shown != session.ours && !pixmapAlive(d, shown))) return true;
       now->emplace_back("pixmap", std::to_string(shown));
       if (shown == pixmapProperty(d, root, XInternAtom(d, "ESETROOT_PMAP_ID", False))) now->emplace_back("esetroot", "");
       if (shown == pixmapProperty(d, root, XInternAtom(d, "_HELIORAMA_PMAP", False))) now->emplace_back("ours", "");
