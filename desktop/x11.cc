@@ -13,6 +13,7 @@
 // program's picture is left alive, and a "none" puts it back; without one,
 // "none" is a black picture.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -330,67 +331,130 @@ const std::pair<const char*, const char*> kDesktopWindows[] = {
     {"plasmashell", "kde"}, {"nautilus", "gnome"},    {"nemo-desktop", "cinnamon"}, {"gnome-shell", "gnome"},
 };
 
+// What the desktop-window check needs of a window.
+struct WindowFacts {
+  bool desktop = false;  // _NET_WM_WINDOW_TYPE_DESKTOP
+  bool opaqueShown = false;  // viewable, without an alpha channel
+  int x = 0, y = 0, width = 0, height = 0;  // on the root
+};
+
+// A reply, freed once done with, or null; the request's error (a window
+// gone meanwhile) comes back here, not to Xlib's handler, and is dropped.
+template <typename Reply, typename Cookie>
+std::unique_ptr<Reply, decltype(&free)> answer(Reply* (*get)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                                               xcb_connection_t* c, Cookie cookie) {
+  xcb_generic_error_t* error = nullptr;
+  Reply* reply = get(c, cookie, &error);
+  free(error);
+  return {reply, free};
+}
+
+// The facts of many windows in one round trip: all the requests go out
+// before the first reply is read. Asked one by one, they took hundreds of
+// round trips a refresh under a window manager (its frames' many
+// children).
+std::vector<WindowFacts> factsOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows, xcb_atom_t type,
+                                 xcb_atom_t desktop, xcb_window_t root) {
+  struct Asked {
+    xcb_get_property_cookie_t type;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t place;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(windows.size());
+  for (xcb_window_t w : windows)
+    asked.push_back({xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 16), xcb_get_window_attributes(c, w),
+                     xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0)});
+  std::vector<WindowFacts> facts(windows.size());
+  for (size_t k = 0; k < asked.size(); ++k) {
+    WindowFacts& f = facts[k];
+    const auto t = answer(xcb_get_property_reply, c, asked[k].type);
+    if (t && t->format == 32) {
+      const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(t.get()));
+      const auto* end = atoms + xcb_get_property_value_length(t.get()) / sizeof(xcb_atom_t);
+      f.desktop = std::find(atoms, end, desktop) != end;
+    }
+    const auto a = answer(xcb_get_window_attributes_reply, c, asked[k].attributes);
+    const auto g = answer(xcb_get_geometry_reply, c, asked[k].geometry);
+    const auto p = answer(xcb_translate_coordinates_reply, c, asked[k].place);
+    if (!a || !g || !p) continue;
+    f.opaqueShown = a->map_state == XCB_MAP_STATE_VIEWABLE && g->depth != 32;
+    f.x = p->dst_x;
+    f.y = p->dst_y;
+    f.width = g->width;
+    f.height = g->height;
+  }
+  return facts;
+}
+
+// The children of each window (bottom to top), in one round trip.
+std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
+  std::vector<xcb_query_tree_cookie_t> asked;
+  for (xcb_window_t w : windows) asked.push_back(xcb_query_tree(c, w));
+  std::vector<std::vector<xcb_window_t>> children;
+  for (xcb_query_tree_cookie_t cookie : asked) {
+    const auto tree = answer(xcb_query_tree_reply, c, cookie);
+    const xcb_window_t* kids = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+    children.emplace_back(kids, kids + (tree ? xcb_query_tree_children_length(tree.get()) : 0));
+  }
+  return children;
+}
+
 // The program (WM_CLASS's class, lower case) of an opaque desktop window
 // (_NET_WM_WINDOW_TYPE_DESKTOP) that covers a whole monitor and so hides
 // the root; "" when none does. A window manager's frame may hold it: the
 // children of the root's children are looked at too. A window with an
 // alpha channel (depth 32: nemo-desktop) lets the root show through.
 std::string hidingDesktopWindow(Display* d) {
-  const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
-  const Atom desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
-  std::vector<Area> screens;  // asked for once a desktop window is found
-  const auto isDesktop = [&](Window w) {
-    Atom got;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(d, w, type, 0, 16, False, XA_ATOM, &got, &format, &count, &after, &data) == Success &&
-        data && format == 32)
-      for (unsigned long k = 0; k < count; ++k) found = found || reinterpret_cast<Atom*>(data)[k] == desktop;
-    if (data) XFree(data);
-    return found;
-  };
-  const auto hides = [&](Window w) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.depth == 32) return false;
-    int x, y;
-    Window child;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  xcb_connection_t* c = XGetXCBConnection(d);
+  const xcb_atom_t type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+  const xcb_atom_t desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  const xcb_window_t root = DefaultRootWindow(d);
+  std::vector<Area> screens;  // asked for once a shown window is found
+  const auto hides = [&](const WindowFacts& f) {
+    if (!f.opaqueShown) return false;
     if (screens.empty()) screens = monitors(d);
     for (const Area& m : screens)
-      if (x <= m.x && y <= m.y && x + a.width >= m.x + m.width && y + a.height >= m.y + m.height) return true;
+      if (f.x <= m.x && f.y <= m.y && f.x + f.width >= m.x + m.width && f.y + f.height >= m.y + m.height) return true;
     return false;
   };
-  const auto programOf = [&](Window w) {
+  const auto programOf = [&](xcb_window_t w) {
     XClassHint hint = {nullptr, nullptr};
     std::string name = "a desktop window";
     if (XGetClassHint(d, w, &hint) && (hint.res_class || hint.res_name)) {
       name = hint.res_class ? hint.res_class : hint.res_name;
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     }
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
     return name;
   };
-  std::string found;
-  const auto children = [&](Window w, const auto& each) {
-    Window root, parent, *kids = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(d, w, &root, &parent, &kids, &count))
-      for (unsigned k = 0; k < count && found.empty(); ++k) each(kids[k]);
-    if (kids) XFree(kids);
-  };
-  children(DefaultRootWindow(d), [&](Window top) {
-    if (isDesktop(top)) {
-      if (hides(top)) found = programOf(top);
-      return;
+  const std::vector<xcb_window_t> tops = childrenOf(c, {root}).front();
+  const std::vector<WindowFacts> top = factsOf(c, tops, type, desktop, root);
+  // A covering window of another type may be a frame around one.
+  std::vector<xcb_window_t> frames;
+  for (size_t k = 0; k < tops.size(); ++k)
+    if (!top[k].desktop && hides(top[k])) frames.push_back(tops[k]);
+  const std::vector<std::vector<xcb_window_t>> inside = childrenOf(c, frames);
+  std::vector<xcb_window_t> inner;
+  for (const auto& kids : inside) inner.insert(inner.end(), kids.begin(), kids.end());
+  const std::vector<WindowFacts> innerFacts = factsOf(c, inner, type, desktop, root);
+  if (xcb_connection_has_error(c)) {
+    connectionLost = true;
+    return "";
+  }
+  // The first from the bottom of the stack, a frame's children in their turn.
+  size_t frame = 0, next = 0;
+  for (size_t k = 0; k < tops.size(); ++k) {
+    if (top[k].desktop) {
+      if (hides(top[k])) return programOf(tops[k]);
+    } else if (frame < frames.size() && frames[frame] == tops[k]) {
+      for (xcb_window_t w : inside[frame++])
+        if (innerFacts[next++].desktop && hides(innerFacts[next - 1])) return programOf(w);
     }
-    children(top, [&](Window inner) {
-      if (isDesktop(inner) && hides(top) && hides(inner)) found = programOf(inner);
-    });
-  });
-  return found;
+  }
+  return "";
 }
 
 // The root window spanned: the primary monitor first, else the largest.

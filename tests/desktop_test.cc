@@ -706,10 +706,11 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
 // The conversion to the server's pixels, at widths that do and do not
 // divide into the four-pixel steps, at 24 bits and at 16 (5-6-5: each
 // channel's top bits).
-// An opaque desktop window over a monitor hides the root: the picture is
-// not counted as shown, and the message names the program and the desktop
-// that would show it; a transparent one (32-bit, as nemo-desktop's), a
-// smaller one, or a window of another type hide nothing.
+// An opaque desktop window over a monitor hides the root, also inside a
+// window manager's frame: the picture is not counted as shown, and the
+// message names the program and the desktop that would show it; a
+// transparent one (32-bit, as nemo-desktop's), a smaller one, or a window
+// of another type hide nothing.
 TEST_F(DesktopX11Test, DesktopWindowOverTheRootIsNamed) {
   Xvfb server("64x48");
   ASSERT_NE(server.display(), "");
@@ -723,16 +724,18 @@ TEST_F(DesktopX11Test, DesktopWindowOverTheRootIsNamed) {
   const struct {
     const char* name;
     int width;
-    bool desktopType, transparent;
+    bool desktopType, transparent, framed;
     const char* error;  // "": shown
   } cases[] = {
-      {"caja", 64, true, false, "caja covers it: use HELIORAMA_DESKTOP=mate"},
-      {"Pcmanfm", 64, true, false, "pcmanfm covers it: use HELIORAMA_DESKTOP=lxde"},
-      {"Nemo-desktop", 64, true, false, "nemo-desktop covers it: use HELIORAMA_DESKTOP=cinnamon"},
-      {"mystery", 64, true, false, "mystery covers the root window"},
-      {"nemo-desktop", 64, true, true, ""},
-      {"caja", 40, true, false, ""},
-      {"xterm", 64, false, false, ""},
+      {"caja", 64, true, false, false, "caja covers it: use HELIORAMA_DESKTOP=mate"},
+      {"Pcmanfm", 64, true, false, false, "pcmanfm covers it: use HELIORAMA_DESKTOP=lxde"},
+      {"Nemo-desktop", 64, true, false, false, "nemo-desktop covers it: use HELIORAMA_DESKTOP=cinnamon"},
+      {"mystery", 64, true, false, false, "mystery covers the root window"},
+      {"nemo-desktop", 64, true, true, false, ""},
+      {"caja", 40, true, false, false, ""},
+      {"xterm", 64, false, false, false, ""},
+      {"xfdesktop", 64, true, false, true, "xfdesktop covers it: use HELIORAMA_DESKTOP=xfce"},
+      {"xfdesktop", 40, true, false, true, ""},
   };
   for (const auto& c : cases) {
     XSetWindowAttributes attributes = {};
@@ -747,8 +750,16 @@ TEST_F(DesktopX11Test, DesktopWindowOverTheRootIsNamed) {
       attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), visual, AllocNone);
       mask = CWColormap | CWBorderPixel | CWBackPixel;
     }
-    const Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, c.width, 48, 0, depth, InputOutput, visual, mask,
-                                   &attributes);
+    // A frame as window managers put around a window: covering, untyped,
+    // with windows of its own beside the one it frames.
+    const Window frame = c.framed ? XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 48, 0, 0, 0) : None;
+    if (frame) {
+      XCreateSimpleWindow(d, frame, 0, 0, 64, 4, 0, 0, 0);
+      XMapSubwindows(d, frame);
+      XMapWindow(d, frame);
+    }
+    const Window w = XCreateWindow(d, frame ? frame : DefaultRootWindow(d), 0, 0, c.width, 48, 0, depth, InputOutput,
+                                   visual, mask, &attributes);
     XClassHint hint = {const_cast<char*>(c.name), const_cast<char*>(c.name)};
     XSetClassHint(d, w, &hint);
     Atom type = XInternAtom(d, c.desktopType ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
@@ -758,7 +769,7 @@ TEST_F(DesktopX11Test, DesktopWindowOverTheRootIsNamed) {
     XSync(d, False);
     EXPECT_EQ(desktopShow(x11, {picture}), *c.error == 0) << c.name;
     EXPECT_EQ(desktopError(), c.error) << c.name;
-    XDestroyWindow(d, w);
+    XDestroyWindow(d, frame ? frame : w);
     XSync(d, False);
   }
   ASSERT_TRUE(WinSetObjectData(x11, "BACKGROUND=none")) << desktopError();

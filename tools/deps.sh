@@ -19,5 +19,5 @@ install_missing() {
 
 # What building the programs needs (and the labels' font and the time
 # zones their tests read); the tests add libgtest-dev.
-BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxext-dev libpng-dev libdeflate-dev libjpeg62-turbo-dev
+BUILD_PACKAGES=(g++ cmake make libx11-dev libx11-xcb-dev libxrandr-dev libxext-dev libpng-dev libdeflate-dev libjpeg62-turbo-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core tzdata)
