@@ -5,10 +5,12 @@ globe runs in tmux (an 80 x 25 panel) at 3840x2160; R is pressed REFRESHES
 times. For each press: the CPU the whole process spent on the picture (from
 /proc: user + system, all threads), and the time from the key to the
 picture published (the previous picture's file removed, which globe does
-only once the desktop took the new one). Three ways: the classic picture
+only once the desktop took the new one). Four ways: the classic picture
 on the log desktop, every look on (log desktop), the classic picture on x11
-(Xvfb). Beside them: xplanet's CPU for one more image of the same size in
-one process (-num_times 3 less -num_times 1, halved), and the whole run of
+(Xvfb), bare and under openbox with six programs' windows (when openbox and
+x11-apps are installed). Beside them: xplanet's CPU for one more image of
+the same size in one process (-num_times 3 less -num_times 1, halved), and
+the whole run of
 `globe --render` to a BMP with every look on against xplanet's whole run
 with its day and night maps, then the same seen from 47 N with the home
 city's label, and that with a cloud map.
@@ -16,8 +18,10 @@ Run from the repository root: bench/refresh_bench.py [BUILD_DIR] [REFRESHES]"""
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
+import time
 
 from PIL import Image, ImageFilter
 
@@ -32,6 +36,7 @@ NIGHT = "/usr/share/xplanet/images/night.jpg"
 LOOKS = "city_lights = yes\ntwilight = 18\nsmooth = yes\ntrue_sun = yes\natmosphere = yes\n"
 FROM_47N = "view_latitude = 47\nlabels = yes\n"
 CLOUDS = "cloud_map = clouds.png\n"
+WINDOWS = ["openbox", "xeyes", "xclock", "xlogo", "xeyes", "xclock", "xlogo"]
 
 
 def run_cpu(command, cwd):
@@ -88,12 +93,28 @@ def main():
         classic = measure("classic, log desktop", log)
         measure("every look, log desktop", log, LOOKS)
         xvfb, display = start_xvfb(SIZE)
+        desk = []
         try:
             x11 = measure("classic, x11 (Xvfb)", {"HELIORAMA_DESKTOP": "x11", "DISPLAY": display})
+            print("x11 against the log desktop: %.2f" % (x11 / classic))
+            # As on a user's screen: a window manager's frames and a few
+            # programs' windows, which the desktop-window check looks through.
+            if all(shutil.which(t) for t in WINDOWS):
+                env = dict(os.environ, DISPLAY=display)
+                desk = [subprocess.Popen([t], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        for t in WINDOWS]
+                time.sleep(3)
+                managed = measure("classic, x11, openbox", {"HELIORAMA_DESKTOP": "x11", "DISPLAY": display})
+                print("x11 under openbox with %d programs against the log desktop: %.2f"
+                      % (len(WINDOWS) - 1, managed / classic))
+            else:
+                print("x11 under a window manager: needs %s (Debian: openbox, x11-apps)" % ", ".join(WINDOWS))
         finally:
+            for p in desk:
+                p.terminate()
+                p.wait()
             xvfb.terminate()
             xvfb.wait()
-        print("x11 against the log desktop: %.2f" % (x11 / classic))
 
         globe = [os.path.join(BUILD, "globe"), "--render", "picture.bmp", "--at", "2026-06-21T18:00Z",
                  "--size", SIZE]

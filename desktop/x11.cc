@@ -430,7 +430,14 @@ std::string hidingDesktopWindow(Display* d) {
     if (hint.res_class) XFree(hint.res_class);
     return name;
   };
-  const std::vector<xcb_window_t> tops = childrenOf(c, {root}).front();
+  // The root's children through Xlib: the reply tells it that the server
+  // carried out every request so far, and the ones after it are all
+  // answered before the end here (no further wait needed).
+  std::vector<xcb_window_t> tops;
+  Window rootOfTree, parent, *kids = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &rootOfTree, &parent, &kids, &count)) tops.assign(kids, kids + count);
+  if (kids) XFree(kids);
   const std::vector<WindowFacts> top = factsOf(c, tops, type, desktop, root);
   // A covering window of another type may be a frame around one.
   std::vector<xcb_window_t> frames;
@@ -450,8 +457,10 @@ std::string hidingDesktopWindow(Display* d) {
     if (top[k].desktop) {
       if (hides(top[k])) return programOf(tops[k]);
     } else if (frame < frames.size() && frames[frame] == tops[k]) {
-      for (xcb_window_t w : inside[frame++])
-        if (innerFacts[next++].desktop && hides(innerFacts[next - 1])) return programOf(w);
+      for (xcb_window_t w : inside[frame++]) {
+        const WindowFacts& f = innerFacts[next++];
+        if (f.desktop && hides(f)) return programOf(w);
+      }
     }
   }
   return "";
