@@ -5,10 +5,11 @@ globe runs in tmux (an 80 x 25 panel) at 3840x2160; R is pressed REFRESHES
 times. For each press: the CPU the whole process spent on the picture (from
 /proc: user + system, all threads), and the time from the key to the
 picture published (the previous picture's file removed, which globe does
-only once the desktop took the new one). Four ways: the classic picture
-on the log desktop, every look on (log desktop), the classic picture on x11
-(Xvfb), bare and under openbox with six programs' windows (when openbox and
-x11-apps are installed). Beside them: xplanet's CPU for one more image of
+only once the desktop took the new one). The classic picture on the log
+desktop and on x11 (bare Xvfb) in turn, three rounds, each round's ratio
+and their median; every look on (log desktop); the classic picture on x11
+under openbox with six programs' windows (when openbox and x11-apps are
+installed). Beside them: xplanet's CPU for one more image of
 the same size in one process (-num_times 3 less -num_times 1, halved), and
 the whole run of
 `globe --render` to a BMP with every look on against xplanet's whole run
@@ -30,6 +31,7 @@ from bench_process import CFG, Panel, run, start_xvfb
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 # /proc counts CPU in ticks of 10 ms: a mean of 48 presses is within 0.2 ms.
 REFRESHES = int(sys.argv[2]) if len(sys.argv) > 2 else 48
+ROUNDS = 3  # of the log desktop and x11 in turn
 WIDTH, HEIGHT = 3840, 2160
 SIZE = "%dx%d" % (WIDTH, HEIGHT)
 NIGHT = "/usr/share/xplanet/images/night.jpg"
@@ -90,13 +92,19 @@ def main():
             return statistics.mean(cpu)
 
         log = {"HELIORAMA_DESKTOP": "log:" + os.path.join(work, ".log"), "HELIORAMA_SCREEN": SIZE}
-        classic = measure("classic, log desktop", log)
-        measure("every look, log desktop", log, LOOKS)
         xvfb, display = start_xvfb(SIZE)
+        x11 = {"HELIORAMA_DESKTOP": "x11", "DISPLAY": display}
         desk = []
         try:
-            x11 = measure("classic, x11 (Xvfb)", {"HELIORAMA_DESKTOP": "x11", "DISPLAY": display})
-            print("x11 against the log desktop: %.2f" % (x11 / classic))
+            # The log desktop and x11 in turn: this machine's speed drifts
+            # from one run to the next by more than x11's own cost.
+            pairs = [(measure("classic, log desktop", log), measure("classic, x11 (Xvfb)", x11))
+                     for _ in range(ROUNDS)]
+            ratios = [x / l for l, x in pairs]
+            print("x11 against the log desktop: %s, median %.2f"
+                  % (" ".join("%.2f" % r for r in ratios), statistics.median(ratios)))
+            classic = statistics.median(l for l, _ in pairs)
+            measure("every look, log desktop", log, LOOKS)
             # As on a user's screen: a window manager's frames and a few
             # programs' windows, which the desktop-window check looks through.
             if all(shutil.which(t) for t in WINDOWS):
@@ -104,8 +112,8 @@ def main():
                 desk = [subprocess.Popen([t], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                         for t in WINDOWS]
                 time.sleep(3)
-                managed = measure("classic, x11, openbox", {"HELIORAMA_DESKTOP": "x11", "DISPLAY": display})
-                print("x11 under openbox with %d programs against the log desktop: %.2f"
+                managed = measure("classic, x11, openbox", x11)
+                print("x11 under openbox with %d programs against the log desktop (its median): %.2f"
                       % (len(WINDOWS) - 1, managed / classic))
             else:
                 print("x11 under a window manager: needs %s (Debian: openbox, x11-apps)" % ", ".join(WINDOWS))
