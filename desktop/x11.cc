@@ -439,6 +439,13 @@ std::string hidingDesktopWindow(Display* d) {
   if (XQueryTree(d, root, &rootOfTree, &parent, &kids, &count)) tops.assign(kids, kids + count);
   if (kids) XFree(kids);
   const std::vector<WindowFacts> top = factsOf(c, tops, type, desktop, root);
+  // Once xcb finds the connection broken, Xlib's requests are null ones,
+  // which its extensions do not check: none more here.
+  const auto lost = [&] {
+    if (xcb_connection_has_error(c)) connectionLost = true;
+    return connectionLost.load();
+  };
+  if (lost()) return "";
   // A covering window of another type may be a frame around one.
   std::vector<xcb_window_t> frames;
   for (size_t k = 0; k < tops.size(); ++k)
@@ -447,10 +454,7 @@ std::string hidingDesktopWindow(Display* d) {
   std::vector<xcb_window_t> inner;
   for (const auto& kids : inside) inner.insert(inner.end(), kids.begin(), kids.end());
   const std::vector<WindowFacts> innerFacts = factsOf(c, inner, type, desktop, root);
-  if (xcb_connection_has_error(c)) {
-    connectionLost = true;
-    return "";
-  }
+  if (lost()) return "";
   // The first from the bottom of the stack, a frame's children in their turn.
   size_t frame = 0, next = 0;
   for (size_t k = 0; k < tops.size(); ++k) {

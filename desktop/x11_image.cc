@@ -1,5 +1,6 @@
 #include "desktop/x11_image.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -195,7 +196,9 @@ void ServerImage::put(Drawable to, GC gc, int srcX, int srcY, int x, int y, int 
 void ServerImage::release() {
   if (!image_) return;
   if (shm_.shmaddr) {
-    if (attached_) {
+    // Not on a connection xcb found broken (its server is gone): Xlib can
+    // no longer take the socket back and hands XShmDetach a null request.
+    if (attached_ && !xcb_connection_has_error(XGetXCBConnection(d_))) {
       XShmDetach(d_, &shm_);
       XSync(d_, False);
     }

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "desktop/backend.h"
 #include "desktop/chooser.h"
@@ -14,6 +15,7 @@
 
 #ifdef HAVE_X11
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -703,9 +705,6 @@ TEST_F(DesktopX11Test, UsersPictureComesBackAndMonitorsGetAPictureEach) {
   unsetenv("HELIORAMA_DESKTOP");
 }
 
-// The conversion to the server's pixels, at widths that do and do not
-// divide into the four-pixel steps, at 24 bits and at 16 (5-6-5: each
-// channel's top bits).
 // An opaque desktop window over a monitor hides the root, also inside a
 // window manager's frame: the picture is not counted as shown, and the
 // message names the program and the desktop that would show it; a
@@ -778,6 +777,9 @@ TEST_F(DesktopX11Test, DesktopWindowOverTheRootIsNamed) {
   unsetenv("HELIORAMA_DESKTOP");
 }
 
+// The conversion to the server's pixels, at widths that do and do not
+// divide into the four-pixel steps, at 24 bits and at 16 (5-6-5: each
+// channel's top bits).
 TEST_F(DesktopX11Test, ServerImageHoldsEveryPixel) {
   for (const char* screen : {"64x48x24", "64x48x16"}) {
     Xvfb server(screen);
@@ -808,6 +810,27 @@ TEST_F(DesktopX11Test, ServerImageHoldsEveryPixel) {
     }
     XCloseDisplay(d);
   }
+}
+
+// A band whose server has gone, as xcb found it (the desktop-window check
+// asks through xcb), is let go without a request on the dead connection,
+// and the connection closes.
+TEST_F(DesktopX11Test, ServerImageOfAServerGoneIsLetGo) {
+  auto server = std::make_unique<Xvfb>("64x48");
+  ASSERT_NE(server->display(), "");
+  Display* d = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(d, nullptr);
+  const auto previous = XSetIOErrorHandler([](Display*) { return 0; });  // survived, as globe does
+  XSetIOErrorExitHandler(d, [](Display*, void*) {}, nullptr);
+  auto image = std::make_unique<ServerImage>(d, 64, 2);
+  ASSERT_TRUE(image->ok());
+  server.reset();
+  xcb_connection_t* c = XGetXCBConnection(d);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  ASSERT_TRUE(xcb_connection_has_error(c));
+  image.reset();
+  XCloseDisplay(d);
+  XSetIOErrorHandler(previous);
 }
 #endif
 
